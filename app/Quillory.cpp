@@ -1,0 +1,83 @@
+#include "Quillory.h"
+
+#include "Ado.h"
+#include "MessageBox.h"
+#include "ModuleFileName.h"
+#include "QuilloryDlg.h"
+#include "SettingsFile.h"
+#include "SharedObjects.h"
+
+namespace {
+
+// Everything start-up says to the user.
+namespace Text {
+constexpr const char* kConnectionFailedCaption = "数据库连接失败";
+constexpr const char* kConnectionFailed = "请检查系统配置信息";
+constexpr const char* kSystemError = "SYS Error";
+} // namespace Text
+
+} // namespace
+
+CQuilloryApp theApp;
+_ConnectionPtr g_pConnection;
+_RecordsetPtr g_pRecordset;
+_RecordsetPtr g_pRecordset2;
+_CommandPtr g_pCommand;
+CString g_strServer;
+CString g_strDatabase;
+CString g_strUser;
+CString g_strPassword;
+
+CQuilloryApp::CQuilloryApp() = default;
+
+CQuilloryApp::~CQuilloryApp() = default;
+
+const MessageMap& CQuilloryApp::GetMessageMap() const
+{
+    static const MessageMap map{MessageEntry::Command(ID_HELP, &CWinApp::OnHelp)};
+    return map;
+}
+
+BOOL CQuilloryApp::InitInstance()
+{
+    AfxOleInit();
+    ConnectDatabase();
+    CQuilloryDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}
+
+void CQuilloryApp::ConnectDatabase()
+{
+    try {
+        char executable[MAX_PATH];
+        GetModuleFileNameA(nullptr, executable, MAX_PATH);
+        const CString file = SettingsFilePath(GetAppDirectory(executable));
+        g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
+        g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
+        g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
+        g_strPassword = ReadPassword(file);
+        const CString connectionString =
+            FormatConnectionString(g_strServer, g_strUser, g_strPassword, g_strDatabase);
+
+        g_pConnection.CreateInstance(CLSID_Connection);
+        g_pConnection->PutConnectionString(_bstr_t(connectionString));
+        g_pConnection->Open("", "", "", 0);
+        g_pCommand.CreateInstance("ADODB.Command");
+        g_pRecordset.CreateInstance(CLSID_Recordset);
+        g_pRecordset2.CreateInstance(CLSID_Recordset);
+    } catch (const _com_error&) {
+        MessageBoxA(nullptr, Text::kConnectionFailed, Text::kConnectionFailedCaption, MB_OK);
+    } catch (...) {
+        AfxMessageBox(Text::kSystemError);
+    }
+}
+
+CString CQuilloryApp::GetAppDirectory(const CString& executablePath) const
+{
+    const std::string& path = executablePath.str();
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? CString() : CString(path.substr(0, slash + 1));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The connection settings file "Login.ini" in the program folder: its names, its defaults, the
+// protected form of the password, and the connection string made from the four values.
+
+#include "CString.h"
+
+namespace Settings {
+
+extern const char* const kFileName;
+extern const char* const kSection;
+extern const char* const kServerKey;
+extern const char* const kDatabaseKey;
+extern const char* const kUserKey;
+extern const char* const kPasswordKey;
+
+extern const char* const kDefaultServer;
+extern const char* const kDefaultDatabase;
+extern const char* const kDefaultUser;
+extern const char* const kDefaultPassword;
+
+} // namespace Settings
+
+// The settings file's path for a program folder as GetAppDirectory gives it.
+CString SettingsFilePath(const CString& appDirectory);
+
+// One value, at most 99 bytes of it; the default when the key is absent.
+CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue);
+// The password: read whole, unprotected when it is in protected form, then cut to 99 bytes.
+CString ReadPassword(const CString& filePath);
+
+// Writes one value. The result may be ignored: a failed write leaves the file as it was.
+bool WriteSetting(const CString& filePath, const char* key, const CString& value);
+// Writes the password in protected form; without a usable key nothing is written, since the
+// password is never stored in the clear.
+bool WritePassword(const CString& filePath, const CString& password);
+
+CString FormatConnectionString(const CString& server, const CString& user,
+                               const CString& password, const CString& database);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Ado.h"
+#include "OdbcEnvironment.h"
+
+struct Connection::Impl
+{
+    std::shared_ptr<OdbcEnvironment> environment = OdbcEnvironment::Acquire();
+    Odbc::Handle connection;
+    _bstr_t connectionString;
+    // The defaults of the component this one replaces.
+    long connectionTimeout = 15;
+    long commandTimeout = 30;
+    bool open = false;
+};

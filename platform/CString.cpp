@@ -1,0 +1,56 @@
+#include "CString.h"
+
+#include <utility>
+
+CString::CString(const char* text) : m_text(text ? text : "")
+{
+}
+
+CString::CString(std::string text) : m_text(std::move(text))
+{
+}
+
+CString::CString(std::string_view text) : m_text(text)
+{
+}
+
+int CString::GetLength() const
+{
+    return static_cast<int>(m_text.size());
+}
+
+bool CString::IsEmpty() const
+{
+    return m_text.empty();
+}
+
+void CString::Empty()
+{
+    m_text.clear();
+}
+
+CString::operator const char*() const
+{
+    return m_text.c_str();
+}
+
+const std::string& CString::str() const
+{
+    return m_text;
+}
+
+CString& CString::operator+=(const CString& other)
+{
+    m_text += other.m_text;
+    return *this;
+}
+
+CString operator+(const CString& left, const CString& right)
+{
+    return CString(left.m_text + right.m_text);
+}
+
+bool operator==(const CString& left, const CString& right)
+{
+    return left.m_text == right.m_text;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// 8-bit text in the system code page, which on this platform is UTF-8.
+
+#include <string>
+#include <string_view>
+
+class CString
+{
+public:
+    CString() = default;
+    CString(const char* text);
+    CString(std::string text);
+    CString(std::string_view text);
+
+    int GetLength() const;
+    bool IsEmpty() const;
+    void Empty();
+
+    operator const char*() const;
+    const std::string& str() const;
+
+    CString& operator+=(const CString& other);
+    friend CString operator+(const CString& left, const CString& right);
+    friend bool operator==(const CString& left, const CString& right);
+
+private:
+    std::string m_text;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+// The per-user data-protection service: bytes sealed under a key that only this user can read.
+// The key is kept in "<configuration folder>/Quillory/user.key", made on first use.
+
+#include <string>
+
+// Seals plain under the user's key; false when no usable key can be had.
+bool ProtectUserData(const std::string& plain, std::string& sealed);
+
+// Opens what ProtectUserData sealed; false for anything that does not authenticate under the
+// user's key (another user's data, damaged data, no key).
+bool UnprotectUserData(const std::string& sealed, std::string& plain);

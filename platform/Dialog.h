@@ -1,0 +1,38 @@
+#pragma once
+
+// Modal dialogs built from a dialog template.
+
+#include "Wnd.h"
+
+class CDialog : public CWnd
+{
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // Builds the window from its template, runs OnInitDialog and the window modally until
+    // EndDialog; the window is gone when it returns.
+    virtual std::intptr_t DoModal();
+    // Builds and shows the window without a modal run, as a modeless dialog.
+    BOOL Create();
+    void EndDialog(int result);
+    virtual BOOL OnInitDialog();
+
+    // Enter: IDOK, unless a push button has the focus; Esc and the close box: IDCANCEL.
+    void OnCommandKey(int id);
+
+protected:
+    virtual void OnOK();
+    virtual void OnCancel();
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Build();
+    void Destroy();
+
+    UINT m_templateId;
+    CWnd* m_pParentWnd;
+};
+
+// The window that owns new message boxes: the topmost dialog that is open, or none.
+CWnd* GetActiveDialog();

@@ -1,0 +1,12 @@
+#pragma once
+
+// What particular drivers need added to a connection string to behave as the program expects.
+
+#include "OdbcCall.h"
+
+#include <string>
+
+// FreeTDS, given a server without a port, never tries the network, and with its protocol
+// version left to be guessed it ignores the login time-out: it is given SQL Server's default
+// port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
+std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text);

@@ -1,0 +1,86 @@
+#include "ListCtrl.h"
+
+#include "ComError.h"
+#include "ListView.h"
+#include "WndImpl.h"
+
+#include <QHeaderView>
+
+ListView& CListCtrl::view() const
+{
+    auto* list = qobject_cast<ListView*>(impl().widget.data());
+    if (!list)
+        throw _com_error(E_POINTER);
+    return *list;
+}
+
+int CListCtrl::InsertColumn(int column, const char* heading, int, int width)
+{
+    const int inserted = view().listModel().insertColumn(column, QString::fromUtf8(heading));
+    if (width >= 0)
+        SetColumnWidth(inserted, width);
+    return inserted;
+}
+
+BOOL CListCtrl::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= view().listModel().columnCount())
+        return FALSE;
+    view().horizontalHeader()->resizeSection(column, width);
+    return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int column) const
+{
+    return view().horizontalHeader()->sectionSize(column);
+}
+
+int CListCtrl::InsertItem(int item, const char* text)
+{
+    return view().listModel().insertItem(item, text ? text : "");
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const char* text)
+{
+    return view().listModel().setItemText(item, subItem, text ? text : "") ? TRUE : FALSE;
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const
+{
+    return CString(view().listModel().itemText(item, subItem));
+}
+
+int CListCtrl::GetItemCount() const
+{
+    return view().listModel().itemCount();
+}
+
+BOOL CListCtrl::DeleteAllItems()
+{
+    view().listModel().deleteAllItems();
+    view().resetSelectionMark();
+    return TRUE;
+}
+
+int CListCtrl::GetSelectionMark() const
+{
+    return view().selectionMark();
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD extendedStyle)
+{
+    const DWORD previous = m_extendedStyle;
+    m_extendedStyle = extendedStyle;
+    OnStyleChanged();
+    return previous;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const
+{
+    return m_extendedStyle;
+}
+
+void CListCtrl::OnStyleChanged()
+{
+    view().applyStyles(GetStyle(), m_extendedStyle);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Private-profile (INI) files: "[section]" headers followed by "key=value" lines. Sections and
+// keys match without regard to ASCII case and the first occurrence wins; blanks around keys and
+// values are trimmed; lines starting with ';' are comments. A path without a folder is looked
+// up in the user's configuration folder.
+
+#include "WinTypes.h"
+
+// Copies the key's value, or defaultValue when the file, section or key is missing, into buffer,
+// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+
+// Sets the key to value, creating the file and the section when missing; every other line is
+// kept byte for byte, and so is the file's line ending. The file is replaced atomically.
+// Returns FALSE, leaving the file as it was, when it cannot be written.
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

@@ -1,0 +1,61 @@
+#pragma once
+
+// Every row of a query's result in two flat arrays: one cell record per value, and the texts
+// side by side in one UTF-16 buffer, so reading a large result costs no allocation per value.
+
+#include "Variant.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+class RowStore
+{
+public:
+    void reset(int columns);
+    int columnCount() const;
+    std::size_t rowCount() const;
+
+    void addNull();
+    void addInteger(std::int64_t value);
+    void addReal(double value);
+    // Room for chars more characters of the text being read, after the ones already read;
+    // returns where the text being read starts. The room may move with each call.
+    char16_t* textRoom(std::size_t read, std::size_t chars);
+    void addText(std::size_t chars);
+
+    _variant_t value(std::size_t row, int column) const;
+
+private:
+    enum class Kind : std::uint8_t
+    {
+        Null,
+        Text,
+        Integer,
+        Real
+    };
+    struct Cell
+    {
+        union {
+            std::uint64_t offset;
+            std::int64_t integer;
+            double real;
+        };
+        std::uint32_t length;
+        Kind kind;
+    };
+    struct FreeText
+    {
+        void operator()(char16_t* text) const
+        {
+            std::free(text);
+        }
+    };
+
+    int m_columns = 0;
+    std::vector<Cell> m_cells;
+    std::unique_ptr<char16_t, FreeText> m_text;
+    std::size_t m_textUsed = 0;
+    std::size_t m_textCapacity = 0;
+};

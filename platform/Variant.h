@@ -1,0 +1,71 @@
+#pragma once
+
+// Wide texts and variants of the component library, and their conversion to text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CString;
+
+// A wide (UTF-16) text.
+class _bstr_t
+{
+public:
+    _bstr_t() = default;
+    // From 8-bit text in the system code page.
+    _bstr_t(const char* text);
+    _bstr_t(const CString& text);
+    explicit _bstr_t(std::u16string text);
+
+    const std::u16string& wide() const;
+    std::size_t length() const;
+    // Back to 8-bit text in the system code page.
+    operator CString() const;
+
+private:
+    std::u16string m_text;
+};
+
+enum VARENUM : std::uint16_t
+{
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I4 = 3,
+    VT_R8 = 5,
+    VT_BSTR = 8,
+    VT_I8 = 20,
+};
+
+class _variant_t
+{
+public:
+    _variant_t() = default;
+    _variant_t(std::int32_t value);
+    _variant_t(long value);
+    _variant_t(double value);
+    _variant_t(const _bstr_t& text);
+    _variant_t(_bstr_t&& text);
+    _variant_t(const char* text);
+    _variant_t(const CString& text);
+    static _variant_t Null();
+    static _variant_t Int64(std::int64_t value);
+
+    VARENUM vt() const;
+    const std::int64_t& integer() const;
+    const double& real() const;
+    const _bstr_t& text() const;
+    // The value as text, as VariantChangeType converts it; a null raises _com_error.
+    operator _bstr_t() const;
+
+private:
+    VARENUM m_vt = VT_EMPTY;
+    std::int64_t m_integer = 0;
+    double m_real = 0.0;
+    _bstr_t m_text;
+};
+
+// Converts to VT_BSTR: text unchanged, integers as decimal digits, doubles with up to 15
+// significant digits and '.' as the decimal point, empty as empty text. A null cannot be
+// converted: DISP_E_TYPEMISMATCH.
+_variant_t VariantChangeTypeToText(const _variant_t& value);

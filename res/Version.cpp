@@ -1,0 +1,9 @@
+// The version resource.
+
+#include "VersionResource.h"
+
+const VersionResource& FindVersionResource()
+{
+    static const VersionResource version{"1.0.0.1", "1.0.0.1", 0x0804, 936};
+    return version;
+}

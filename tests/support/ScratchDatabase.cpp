@@ -1,0 +1,190 @@
+#include "ScratchDatabase.h"
+
+#include "SettingsFile.h"
+
+#include <QFile>
+#include <QTest>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        qFatal("the test needs %s (run it through ctest)", name);
+    return value;
+}
+
+std::string readScript(Engine engine)
+{
+    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" +
+                             (engine == Engine::Sqlite ? "sqlite.sql" : "postgresql.sql");
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string trimmed(const std::string& line)
+{
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string uniqueDatabaseName()
+{
+    static std::atomic<int> counter{0};
+    return "quillory_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+} // namespace
+
+Engine CurrentEngine()
+{
+    return environment("QUILLORY_TEST_ENGINE") == "postgresql" ? Engine::PostgreSql
+                                                               : Engine::Sqlite;
+}
+
+const char* EngineName()
+{
+    return CurrentEngine() == Engine::Sqlite ? "sqlite" : "postgresql";
+}
+
+std::vector<std::string> SchemaStatements(const std::string& script)
+{
+    std::vector<std::string> statements;
+    std::istringstream lines(script);
+    std::string line;
+    std::string current;
+    bool inTrigger = false;
+    while (std::getline(lines, line)) {
+        const std::string content = trimmed(line);
+        if (content.empty() || content.starts_with("--"))
+            continue;
+        current += line + "\n";
+        if (content.starts_with("CREATE TRIGGER"))
+            inTrigger = true;
+        const bool ends = inTrigger ? content == "END;" : content.ends_with(";");
+        if (ends) {
+            statements.push_back(current);
+            current.clear();
+            inTrigger = false;
+        }
+    }
+    return statements;
+}
+
+_ConnectionPtr OpenConnection(const CString& connectionString)
+{
+    AfxOleInit();
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionString(_bstr_t(connectionString));
+    connection->Open("", "", "", 0);
+    return connection;
+}
+
+ScratchDatabase::ScratchDatabase()
+{
+    if (CurrentEngine() == Engine::Sqlite) {
+        database = CString((m_folder.path() + "/quillory.db").toStdString());
+    } else {
+        server = CString(environment("QUILLORY_TEST_PGHOST"));
+        user = CString(environment("QUILLORY_TEST_PGUSER"));
+        password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
+        database = CString("postgres");
+        const std::string name = uniqueDatabaseName();
+        execute(("CREATE DATABASE " + name).c_str());
+        m_connection.Release();
+        database = CString(name);
+    }
+    loadSchema();
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    m_connection.Release();
+    if (CurrentEngine() == Engine::PostgreSql) {
+        const CString name = database;
+        database = CString("postgres");
+        try {
+            execute(("DROP DATABASE " + name.str() + " WITH (FORCE)").c_str());
+        } catch (const _com_error& error) {
+            qWarning("could not drop %s: %s", name.str().c_str(), error.what());
+        }
+    }
+}
+
+CString ScratchDatabase::connectionString() const
+{
+    return FormatConnectionString(server, user, password, database);
+}
+
+_ConnectionPtr& ScratchDatabase::connection()
+{
+    if (!m_connection)
+        m_connection = OpenConnection(connectionString());
+    return m_connection;
+}
+
+void ScratchDatabase::loadSchema()
+{
+    for (const std::string& statement : SchemaStatements(readScript(CurrentEngine())))
+        execute(statement.c_str());
+}
+
+void ScratchDatabase::execute(const char* statement, std::vector<_variant_t> values)
+{
+    _RecordsetPtr recordset;
+    recordset.CreateInstance(CLSID_Recordset);
+    recordset->Open({_bstr_t(statement), std::move(values)}, connection().GetInterfacePtr(),
+                    adOpenKeyset, adLockOptimistic, adCmdText);
+}
+
+std::vector<std::vector<CString>> ScratchDatabase::query(const char* statement)
+{
+    _RecordsetPtr recordset;
+    recordset.CreateInstance(CLSID_Recordset);
+    recordset->Open({_bstr_t(statement), {}}, connection().GetInterfacePtr(), adOpenKeyset,
+                    adLockOptimistic, adCmdText);
+    std::vector<std::vector<CString>> rows;
+    const long columns = recordset->GetFields()->GetCount();
+    for (; !recordset->GetadoEOF(); recordset->MoveNext()) {
+        std::vector<CString> row;
+        for (long column = 0; column < columns; ++column)
+            row.push_back(_bstr_t(recordset->GetFields()->GetItem(column)->GetValue()));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int ScratchDatabase::addCategory(const CString& name)
+{
+    execute("INSERT INTO Category (CategoryName) VALUES (?)", {name});
+    return std::atoi(query("SELECT MAX(ID) FROM Category").at(0).at(0));
+}
+
+int ScratchDatabase::addArticle(const CString& title, const CString& body, const CString& author,
+                                int categoryId)
+{
+    execute("INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
+            {title, body, author, categoryId});
+    return std::atoi(query("SELECT MAX(ID) FROM Article").at(0).at(0));
+}
+
+void ScratchDatabase::writeSettingsFile(const CString& folder) const
+{
+    const CString file = SettingsFilePath(folder);
+    QFile::remove(QString::fromStdString(file.str()));
+    WriteSetting(file, Settings::kServerKey, server);
+    WriteSetting(file, Settings::kDatabaseKey, database);
+    WriteSetting(file, Settings::kUserKey, user);
+    WriteSetting(file, Settings::kPasswordKey, password);
+}

@@ -1,0 +1,102 @@
+// The per-user key behind the protected password.
+
+#include "DataProtection.h"
+#include "UserKeyFile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+class TestDataProtection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstProtectionMakesPrivateKey();
+    void unprotectMakesNoKey();
+    void roundTripAndTamper();
+    void refusesKeyOthersCanRead();
+    void refusesKeyOfAnotherUser();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+void TestDataProtection::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+}
+
+void TestDataProtection::firstProtectionMakesPrivateKey()
+{
+    std::string sealed;
+    QVERIFY(ProtectUserData("p", sealed));
+    QCOMPARE(UserKeyPath(), m_config->path().toStdString() + "/Quillory/user.key");
+    QCOMPARE(modeOf(UserKeyPath()), mode_t(0600));
+    QCOMPARE(modeOf(m_config->path().toStdString() + "/Quillory"), mode_t(0700));
+    QFile key(QString::fromStdString(UserKeyPath()));
+    QCOMPARE(key.size(), 32);
+
+    std::string again;
+    QVERIFY(ProtectUserData("p", again));
+    QVERIFY(again != sealed); // a fresh nonce each time
+    std::string plain;
+    QVERIFY(UnprotectUserData(sealed, plain));
+    QCOMPARE(plain, std::string("p"));
+}
+
+void TestDataProtection::unprotectMakesNoKey()
+{
+    std::string plain;
+    QVERIFY(!UnprotectUserData(std::string(64, 'x'), plain));
+    QVERIFY(!QFile::exists(QString::fromStdString(UserKeyPath())));
+}
+
+void TestDataProtection::roundTripAndTamper()
+{
+    std::string sealed;
+    QVERIFY(ProtectUserData("中文密码", sealed));
+    std::string plain;
+    QVERIFY(UnprotectUserData(sealed, plain));
+    QCOMPARE(plain, std::string("中文密码"));
+    sealed.back() ^= 1;
+    QVERIFY(!UnprotectUserData(sealed, plain));
+}
+
+void TestDataProtection::refusesKeyOthersCanRead()
+{
+    std::string sealed;
+    QVERIFY(ProtectUserData("p", sealed));
+    chmod(UserKeyPath().c_str(), 0644);
+    std::string plain;
+    QVERIFY(!UnprotectUserData(sealed, plain));
+    QVERIFY(!ProtectUserData("p", sealed));
+}
+
+void TestDataProtection::refusesKeyOfAnotherUser()
+{
+    if (geteuid() != 0)
+        QSKIP("giving the key file to another user needs root");
+    std::string sealed;
+    QVERIFY(ProtectUserData("p", sealed));
+    QCOMPARE(chown(UserKeyPath().c_str(), 65534, 65534), 0);
+    std::string plain;
+    QVERIFY(!UnprotectUserData(sealed, plain));
+    QVERIFY(!ProtectUserData("p", sealed));
+}
+
+QTEST_GUILESS_MAIN(TestDataProtection)
+#include "tst_dataprotection.moc"

@@ -1,0 +1,240 @@
+// The private-profile functions on small files: what is read, and what a write keeps.
+
+#include "PrivateProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray get(const QString& path, const char* key, DWORD size = 100,
+               const char* section = "DatabaseConfig")
+{
+    char buffer[1024];
+    const DWORD length = GetPrivateProfileStringA(section, key, "<default>", buffer, size,
+                                                  path.toUtf8().constData());
+    return QByteArray(buffer, static_cast<int>(length));
+}
+
+} // namespace
+
+class TestPrivateProfile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void read_data();
+    void read();
+    void cutsAtBufferOnCharacterBoundary();
+    void write_data();
+    void write();
+    void writeCreatesMissingFileAndFolder();
+    void failedWriteReportsAndKeepsOldFile();
+    void writeKeepsPermissions();
+    void bareNameLivesInConfigurationFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestPrivateProfile::init()
+{
+    m_path = m_dir.filePath("Login.ini");
+    QFile::remove(m_path);
+}
+
+void TestPrivateProfile::read_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("missing file") << QByteArray() << QByteArray("Server")
+                                  << QByteArray("<default>");
+    QTest::newRow("missing section") << QByteArray("[Other]\nServer=x\n") << QByteArray("Server")
+                                     << QByteArray("<default>");
+    QTest::newRow("missing key") << QByteArray("[DatabaseConfig]\nUser=sa\n")
+                                 << QByteArray("Server") << QByteArray("<default>");
+    QTest::newRow("present, empty value is empty, not the default")
+        << QByteArray("[DatabaseConfig]\nServer=\n") << QByteArray("Server") << QByteArray();
+    QTest::newRow("blanks around key and value trimmed")
+        << QByteArray("[DatabaseConfig]\n  Server  =  db.local  \n") << QByteArray("Server")
+        << QByteArray("db.local");
+    QTest::newRow("section and key without regard to case")
+        << QByteArray("[databaseconfig]\nSERVER=host\n") << QByteArray("server")
+        << QByteArray("host");
+    QTest::newRow("comment line is no key")
+        << QByteArray("[DatabaseConfig]\n;Server=commented\nServer=real\n")
+        << QByteArray("Server") << QByteArray("real");
+    QTest::newRow("CRLF line ends")
+        << QByteArray("[DatabaseConfig]\r\nServer=crlf\r\nUser=u\r\n") << QByteArray("Server")
+        << QByteArray("crlf");
+    QTest::newRow("first of duplicate keys wins")
+        << QByteArray("[DatabaseConfig]\nServer=first\nServer=second\n") << QByteArray("Server")
+        << QByteArray("first");
+    QTest::newRow("first of duplicate sections wins")
+        << QByteArray("[DatabaseConfig]\nUser=a\n[DatabaseConfig]\nServer=late\n")
+        << QByteArray("Server") << QByteArray("<default>");
+    QTest::newRow("key of another section is not read")
+        << QByteArray("[Other]\nServer=other\n[DatabaseConfig]\nUser=u\n") << QByteArray("Server")
+        << QByteArray("<default>");
+    QTest::newRow("value keeps '=' and ';' inside")
+        << QByteArray("[DatabaseConfig]\nPWD=a=b;c\n") << QByteArray("PWD")
+        << QByteArray("a=b;c");
+    QTest::newRow("lines without '=' are passed over")
+        << QByteArray("[DatabaseConfig]\njunk line\nServer=ok\n") << QByteArray("Server")
+        << QByteArray("ok");
+    QTest::newRow("binary garbage gives the default")
+        << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3\x28]]\n", 16) << QByteArray("Server")
+        << QByteArray("<default>");
+    QTest::newRow("last line without line end")
+        << QByteArray("[DatabaseConfig]\nServer=end") << QByteArray("Server")
+        << QByteArray("end");
+}
+
+void TestPrivateProfile::read()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    if (!contents.isNull())
+        writeAll(m_path, contents);
+    QCOMPARE(get(m_path, key.constData()), expected);
+}
+
+void TestPrivateProfile::cutsAtBufferOnCharacterBoundary()
+{
+    const QByteArray ascii(150, 'a');
+    // 33 Chinese characters of three bytes each are 99 bytes; one more makes 102.
+    const QByteArray chinese = QString(34, QChar(0x4E2D)).toUtf8();
+    const QByteArray shifted = "x" + chinese;
+    writeAll(m_path, "[DatabaseConfig]\nA=" + ascii + "\nC=" + chinese + "\nS=" + shifted + "\n");
+
+    QCOMPARE(get(m_path, "A"), ascii.left(99));
+    QCOMPARE(get(m_path, "C"), chinese.left(99));
+    // 'x' and 32 whole characters: 97 bytes, never a split character.
+    QCOMPARE(get(m_path, "S"), shifted.left(97));
+    QCOMPARE(get(m_path, "A", 1), QByteArray());
+}
+
+void TestPrivateProfile::write_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("replaces the first occurrence, keeps the rest byte for byte")
+        << QByteArray("; settings\n[Other]\nServer=keep\n\n[DatabaseConfig]\n  server = old \n"
+                      "Server=second\nExtra=1\n")
+        << QByteArray("Server") << QByteArray("new")
+        << QByteArray("; settings\n[Other]\nServer=keep\n\n[DatabaseConfig]\nServer=new\n"
+                      "Server=second\nExtra=1\n");
+    QTest::newRow("adds a missing key after the section's last line")
+        << QByteArray("[DatabaseConfig]\nServer=s\n\n[Other]\nx=1\n") << QByteArray("User")
+        << QByteArray("sa") << QByteArray("[DatabaseConfig]\nServer=s\nUser=sa\n\n[Other]\nx=1\n");
+    QTest::newRow("adds a missing section at the end")
+        << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
+        << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
+    QTest::newRow("keeps CRLF line ends")
+        << QByteArray("[DatabaseConfig]\r\nServer=a\r\n") << QByteArray("User")
+        << QByteArray("u") << QByteArray("[DatabaseConfig]\r\nServer=a\r\nUser=u\r\n");
+    QTest::newRow("empty value stays as a key with nothing after '='")
+        << QByteArray("[DatabaseConfig]\nServer=a\n") << QByteArray("Server") << QByteArray()
+        << QByteArray("[DatabaseConfig]\nServer=\n");
+    QTest::newRow("keeps lines it cannot read")
+        << QByteArray("\x01garbage\n[DatabaseConfig]\nno equals here\n") << QByteArray("PWD")
+        << QByteArray("p") << QByteArray("\x01garbage\n[DatabaseConfig]\nno equals here\nPWD=p\n");
+}
+
+void TestPrivateProfile::write()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    writeAll(m_path, before);
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", key.constData(), value.constData(),
+                                        m_path.toUtf8().constData()),
+             TRUE);
+    QCOMPARE(readAll(m_path), after);
+    QCOMPARE(get(m_path, key.constData()), value);
+}
+
+void TestPrivateProfile::writeCreatesMissingFileAndFolder()
+{
+    const QString path = m_dir.filePath("new/folder/Login.ini");
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", path.toUtf8()), TRUE);
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "User", "", path.toUtf8()), TRUE);
+    QCOMPARE(readAll(path), QByteArray("[DatabaseConfig]\nServer=s\nUser=\n"));
+}
+
+void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
+{
+    // Root passes permission bits, so the failures are ones root meets too.
+    writeAll(m_dir.filePath("plainfile"), "x");
+    const QByteArray throughFile = m_dir.filePath("plainfile/Login.ini").toUtf8();
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", throughFile), FALSE);
+
+    // A full disk: the file-size limit stops the new text half-way.
+    const QByteArray old = "[DatabaseConfig]\nServer=old\n";
+    writeAll(m_path, old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const BOOL written = WritePrivateProfileStringA("DatabaseConfig", "Server",
+                                                    QByteArray(200, 'z').constData(),
+                                                    m_path.toUtf8().constData());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(written, FALSE);
+    QCOMPARE(readAll(m_path), old);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Login.ini", "plainfile"}));
+}
+
+void TestPrivateProfile::writeKeepsPermissions()
+{
+    writeAll(m_path, "[DatabaseConfig]\n");
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", m_path.toUtf8()));
+    namespace fs = std::filesystem;
+    QCOMPARE(fs::status(m_path.toStdString()).permissions(),
+             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void TestPrivateProfile::bareNameLivesInConfigurationFolder()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "bare", "Login.ini"));
+    QCOMPARE(readAll(config.filePath("Login.ini")), QByteArray("[DatabaseConfig]\nServer=bare\n"));
+    QCOMPARE(get("Login.ini", "Server"), QByteArray("bare"));
+}
+
+QTEST_GUILESS_MAIN(TestPrivateProfile)
+#include "tst_privateprofile.moc"

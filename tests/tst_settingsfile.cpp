@@ -1,0 +1,213 @@
+// The settings file as the program reads and writes it, and the connection string made from it.
+
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "SettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+CString folderOf(const QTemporaryDir& dir)
+{
+    return CString((dir.path() + "/").toStdString());
+}
+
+void writeAll(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray storedPassword(const CString& file)
+{
+    QFile in(QString::fromStdString(file.str()));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        if (line.startsWith("PWD="))
+            return line.mid(4);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void appDirectory_data();
+    void appDirectory();
+    void bareFileNameResolvesInConfigurationFolder();
+    void defaultsWithoutFile();
+    void valuesAreCutTo99Bytes();
+    void connectionString_data();
+    void connectionString();
+    void passwordRoundTrip_data();
+    void passwordRoundTrip();
+    void unprotectFallsBackToStoredText_data();
+    void unprotectFallsBackToStoredText();
+    void passwordOfAnotherUserIsTakenAsWritten();
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_folder;
+    CString m_file;
+};
+
+void TestSettingsFile::init()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    m_file = SettingsFilePath(folderOf(m_folder));
+    QFile::remove(QString::fromStdString(m_file.str()));
+}
+
+void TestSettingsFile::appDirectory_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("usual") << "/usr/local/bin/Quillory" << "/usr/local/bin/";
+    QTest::newRow("folder named like the program") << "/opt/Quillory/bin/Quillory"
+                                                   << "/opt/Quillory/bin/";
+    QTest::newRow("renamed executable") << "/home/li/工具/Articles" << "/home/li/工具/";
+    QTest::newRow("with an extension") << "/srv/app/Quillory.EXE" << "/srv/app/";
+    QTest::newRow("root folder") << "/Quillory" << "/";
+    QTest::newRow("bare name") << "Quillory" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSettingsFile::appDirectory()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QCOMPARE(QString::fromStdString(theApp.GetAppDirectory(CString(path.toStdString())).str()),
+             folder);
+}
+
+void TestSettingsFile::bareFileNameResolvesInConfigurationFolder()
+{
+    const CString bare = SettingsFilePath(theApp.GetAppDirectory("Quillory"));
+    QCOMPARE(bare.str(), std::string("Login.ini"));
+    writeAll(m_config.filePath("Login.ini"), "[DatabaseConfig]\nServer=from-config\n");
+    QCOMPARE(ReadSetting(bare, Settings::kServerKey, Settings::kDefaultServer).str(),
+             std::string("from-config"));
+    QVERIFY(WriteSetting(bare, Settings::kUserKey, "writer"));
+    QCOMPARE(ReadSetting(bare, Settings::kUserKey, Settings::kDefaultUser).str(),
+             std::string("writer"));
+}
+
+void TestSettingsFile::defaultsWithoutFile()
+{
+    QCOMPARE(ReadSetting(m_file, Settings::kServerKey, Settings::kDefaultServer).str(),
+             std::string("127.0.0.1"));
+    QCOMPARE(ReadSetting(m_file, Settings::kDatabaseKey, Settings::kDefaultDatabase).str(),
+             std::string(""));
+    QCOMPARE(ReadSetting(m_file, Settings::kUserKey, Settings::kDefaultUser).str(),
+             std::string("sa"));
+    QCOMPARE(ReadPassword(m_file).str(), std::string("908172"));
+    QCOMPARE(FormatConnectionString("127.0.0.1", "sa", "908172", "").str(),
+             std::string("driver={SQL Server};SERVER=127.0.0.1;UID=sa;PWD=908172;DATABASE="));
+}
+
+void TestSettingsFile::valuesAreCutTo99Bytes()
+{
+    const QByteArray longServer(150, 's');
+    const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
+    writeAll(QString::fromStdString(m_file.str()),
+             "[DatabaseConfig]\nServer=" + longServer + "\nDatabase=" + chinese + "\nPWD=" +
+                 chinese + "\n");
+    QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Server", "").str()),
+             longServer.left(99));
+    QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Database", "").str()),
+             chinese.left(99));
+    QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), chinese.left(99));
+}
+
+void TestSettingsFile::connectionString_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain values inserted as they are")
+        << "db,1433" << "secret" << "SERVER=db,1433;UID=u;PWD=secret;DATABASE=d";
+    QTest::newRow("empty server") << "" << "p" << "SERVER=;UID=u;PWD=p;DATABASE=d";
+    QTest::newRow("'=' stays unchanged") << "h" << "a=b" << "SERVER=h;UID=u;PWD=a=b;DATABASE=d";
+    QTest::newRow("';' is braced") << "h" << "a;DATABASE=master"
+                                   << "SERVER=h;UID=u;PWD={a;DATABASE=master};DATABASE=d";
+    QTest::newRow("braces braced, closing brace doubled")
+        << "h" << "{x}y" << "SERVER=h;UID=u;PWD={{x}}y};DATABASE=d";
+    QTest::newRow("blank-edged value braced") << " h " << "p" << "SERVER={ h };UID=u;PWD=p;DATABASE=d";
+    QTest::newRow("instance name") << "host\\SQLEXPRESS" << "密码"
+                                   << "SERVER=host\\SQLEXPRESS;UID=u;PWD=密码;DATABASE=d";
+}
+
+void TestSettingsFile::connectionString()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const CString text = FormatConnectionString(CString(server.toStdString()), "u",
+                                                CString(password.toStdString()), "d");
+    QCOMPARE(QString::fromStdString(text.str()), "driver={SQL Server};" + expected);
+}
+
+void TestSettingsFile::passwordRoundTrip_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("ascii") << "s3cret;pwd";
+    QTest::newRow("chinese") << "中文密码";
+    QTest::newRow("empty") << "";
+}
+
+void TestSettingsFile::passwordRoundTrip()
+{
+    QFETCH(QString, password);
+    QVERIFY(WritePassword(m_file, CString(password.toStdString())));
+    const QByteArray stored = storedPassword(m_file);
+    QVERIFY(!stored.contains(password.toUtf8()) || password.isEmpty());
+    QVERIFY2(QRegularExpression("^[A-Za-z0-9]+$").match(QString::fromLatin1(stored)).hasMatch(),
+             stored.constData());
+    QCOMPARE(QString::fromStdString(ReadPassword(m_file).str()), password);
+}
+
+void TestSettingsFile::unprotectFallsBackToStoredText_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("hand-written plain password") << QByteArray("handwritten");
+    QTest::newRow("tagged but not hex") << QByteArray("Q1zzzz");
+    QTest::newRow("tagged hex too short") << QByteArray("Q1abcd");
+    QTest::newRow("empty") << QByteArray("");
+}
+
+void TestSettingsFile::unprotectFallsBackToStoredText()
+{
+    QFETCH(QByteArray, stored);
+    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + stored + "\n");
+    QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), stored);
+
+    // A protected value with one character changed no longer authenticates.
+    QVERIFY(WritePassword(m_file, "original"));
+    QByteArray damaged = storedPassword(m_file);
+    damaged[damaged.size() - 1] = damaged.endsWith('0') ? '1' : '0';
+    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + damaged + "\n");
+    QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), damaged);
+}
+
+void TestSettingsFile::passwordOfAnotherUserIsTakenAsWritten()
+{
+    QVERIFY(WritePassword(m_file, "mine"));
+    const QByteArray stored = storedPassword(m_file);
+    QTemporaryDir otherUser;
+    qputenv("XDG_CONFIG_HOME", otherUser.path().toUtf8());
+    QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), stored);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
