@@ -25,6 +25,12 @@ enum CommandTypeEnum
     adCmdText = 1,
 };
 
+enum ObjectStateEnum
+{
+    adStateClosed = 0,
+    adStateOpen = 1,
+};
+
 extern const CLSID CLSID_Connection;
 extern const CLSID CLSID_Recordset;
 extern const CLSID CLSID_Command;
@@ -52,6 +58,7 @@ public:
     // Empty texts and options 0 use the connection string set before.
     void Open(const _bstr_t& connectionString, const _bstr_t& user, const _bstr_t& password,
               long options);
+    long GetState() const;
 
     struct Impl;
     Impl& impl() const;
@@ -98,6 +105,7 @@ public:
               CursorTypeEnum cursorType, LockTypeEnum lockType, long options);
     // Changes nothing on a recordset that is not open.
     void Close();
+    long GetState() const;
 
     bool GetadoEOF() const;
     void MoveNext();

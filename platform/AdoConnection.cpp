@@ -82,3 +82,8 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user,
     m_impl->connection = std::move(connection);
     m_impl->open = true;
 }
+
+long Connection::GetState() const
+{
+    return m_impl->open ? adStateOpen : adStateClosed;
+}

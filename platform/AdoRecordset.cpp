@@ -59,6 +59,11 @@ void Recordset::Close()
     m_impl->rows.reset(0);
 }
 
+long Recordset::GetState() const
+{
+    return m_impl->open ? adStateOpen : adStateClosed;
+}
+
 bool Recordset::GetadoEOF() const
 {
     if (!m_impl->open)

@@ -93,6 +93,7 @@ _ConnectionPtr OpenConnection(const CString& connectionString)
 
 ScratchDatabase::ScratchDatabase()
 {
+    AfxOleInit();
     if (CurrentEngine() == Engine::Sqlite) {
         database = CString((m_folder.path() + "/quillory.db").toStdString());
     } else {

@@ -1,0 +1,271 @@
+// The database access component against a real driver: what the program relies on.
+
+#include "Ado.h"
+#include "Listener.h"
+#include "ScratchDatabase.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+_RecordsetPtr openRecordset(ScratchDatabase& db, _ConnectionPtr& connection, const char* sql,
+                            std::vector<_variant_t> values = {})
+{
+    _RecordsetPtr recordset;
+    recordset.CreateInstance(CLSID_Recordset);
+    recordset->Open({_bstr_t(sql), std::move(values)}, connection.GetInterfacePtr(), adOpenKeyset,
+                    adLockOptimistic, adCmdText);
+    static_cast<void>(db);
+    return recordset;
+}
+
+CString text(const _RecordsetPtr& recordset, long column)
+{
+    return _bstr_t(recordset->GetFields()->GetItem(column)->GetValue());
+}
+
+HRESULT errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const _com_error& error) {
+        return error.Error();
+    }
+    return S_OK;
+}
+
+} // namespace
+
+class TestComponent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void creation();
+    void emptyPointerRaisesEPointer();
+    void closeOnClosedRecordsetChangesNothing();
+    void emptyResultIsAtEndAtOnce();
+    void recordCountCountsRows();
+    void valuesConvertToText();
+    void nullValueRaises();
+    void refusedStatementRaisesWithSqlState();
+    void dataChangingStatementTakesEffectAndLeavesClosed();
+    void boundValuesComeBackUnchanged_data();
+    void boundValuesComeBackUnchanged();
+    void timeoutsHaveTheComponentDefaults();
+    void connectionTimeoutHoldsAgainstSilentPeer();
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    _ConnectionPtr m_connection;
+};
+
+void TestComponent::init()
+{
+    AfxOleInit();
+    m_db = std::make_unique<ScratchDatabase>();
+    m_connection = OpenConnection(m_db->connectionString());
+}
+
+void TestComponent::cleanup()
+{
+    m_connection.Release();
+    m_db.reset();
+}
+
+void TestComponent::creation()
+{
+    _CommandPtr command;
+    QCOMPARE(command.CreateInstance("ADODB.Command"), S_OK);
+    QVERIFY(bool(command));
+    QCOMPARE(command.CreateInstance("ADODB.NoSuchThing"), REGDB_E_CLASSNOTREG);
+    QVERIFY(!command);
+
+    CoUninitialize();
+    _ConnectionPtr connection;
+    QCOMPARE(connection.CreateInstance(CLSID_Connection), CO_E_NOTINITIALIZED);
+    QVERIFY(!connection);
+    AfxOleInit();
+    QCOMPARE(connection.CreateInstance(CLSID_Connection), S_OK);
+    QCOMPARE(connection->GetState(), long(adStateClosed));
+    QCOMPARE(m_connection->GetState(), long(adStateOpen));
+}
+
+void TestComponent::emptyPointerRaisesEPointer()
+{
+    _RecordsetPtr empty;
+    QCOMPARE(errorOf([&] { empty->Close(); }), E_POINTER);
+    _ConnectionPtr none;
+    QCOMPARE(errorOf([&] { none->PutConnectionString("x"); }), E_POINTER);
+}
+
+void TestComponent::closeOnClosedRecordsetChangesNothing()
+{
+    _RecordsetPtr recordset;
+    recordset.CreateInstance(CLSID_Recordset);
+    recordset->Close();
+    recordset->Close();
+    QCOMPARE(recordset->GetState(), long(adStateClosed));
+
+    m_db->addCategory("kept");
+    recordset = openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
+    recordset->Close();
+    QCOMPARE(recordset->GetState(), long(adStateClosed));
+    QVERIFY(FAILED(errorOf([&] { recordset->GetadoEOF(); })));
+}
+
+void TestComponent::emptyResultIsAtEndAtOnce()
+{
+    const _RecordsetPtr recordset = openRecordset(*m_db, m_connection, "SELECT ID FROM Category");
+    QCOMPARE(recordset->GetState(), long(adStateOpen));
+    QVERIFY(recordset->GetadoEOF());
+    QCOMPARE(recordset->GetRecordCount(), 0L);
+}
+
+void TestComponent::recordCountCountsRows()
+{
+    for (const char* name : {"b", "a", "c"})
+        m_db->addCategory(name);
+    const _RecordsetPtr recordset =
+        openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category WHERE CategoryName <> ?",
+                      {_variant_t("c")});
+    QCOMPARE(recordset->GetRecordCount(), 2L);
+    QStringList names;
+    for (; !recordset->GetadoEOF(); recordset->MoveNext())
+        names << QString::fromStdString(text(recordset, 0).str());
+    QCOMPARE(names.size(), 2);
+    QVERIFY(FAILED(errorOf([&] { recordset->MoveNext(); })));
+}
+
+void TestComponent::valuesConvertToText()
+{
+    const int id = m_db->addCategory("");
+    const bool sqlite = CurrentEngine() == Engine::Sqlite;
+    const _RecordsetPtr recordset = openRecordset(
+        *m_db, m_connection,
+        sqlite ? "SELECT ID, CategoryName, -42, 9000000000, 0.1, 2.5e20 FROM Category"
+               : "SELECT ID, CategoryName, -42, CAST(9000000000 AS bigint), "
+                 "CAST(0.1 AS double precision), CAST(2.5e20 AS double precision) FROM Category");
+    QCOMPARE(text(recordset, 0).str(), std::to_string(id));
+    QCOMPARE(recordset->GetFields()->GetItem(1)->GetValue().vt(), VT_BSTR);
+    QCOMPARE(text(recordset, 1).str(), std::string(""));
+    QCOMPARE(text(recordset, 2).str(), std::string("-42"));
+    QCOMPARE(text(recordset, 3).str(), std::string("9000000000"));
+    QCOMPARE(text(recordset, 4).str(), std::string("0.1"));
+    QCOMPARE(text(recordset, 5).str(), std::string("2.5E+20"));
+    QCOMPARE(CString(_bstr_t(_variant_t())).str(), std::string(""));
+}
+
+void TestComponent::nullValueRaises()
+{
+    m_db->addCategory("x");
+    const _RecordsetPtr recordset =
+        openRecordset(*m_db, m_connection, "SELECT NULL, CategoryName FROM Category");
+    QCOMPARE(recordset->GetFields()->GetItem(0)->GetValue().vt(), VT_NULL);
+    QCOMPARE(errorOf([&] { text(recordset, 0); }), DISP_E_TYPEMISMATCH);
+    QCOMPARE(text(recordset, 1).str(), std::string("x"));
+}
+
+void TestComponent::refusedStatementRaisesWithSqlState()
+{
+    try {
+        openRecordset(*m_db, m_connection, "SELECT * FROM NoSuchTable");
+        QFAIL("the statement was not refused");
+    } catch (const _com_error& error) {
+        QVERIFY(FAILED(error.Error()));
+        QVERIFY(!error.Records().empty());
+        const ErrorRecord& record = error.Records().front();
+        QCOMPARE(record.sqlState.size(), std::size_t(5));
+        QVERIFY(!record.message.empty());
+        if (CurrentEngine() == Engine::PostgreSql)
+            QVERIFY(error.HasState("42P01"));
+    }
+    // The reference to Category is kept: a missing category is refused.
+    const HRESULT refused = errorOf([&] {
+        openRecordset(*m_db, m_connection,
+                      "INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
+                      {"t", "b", "a", _variant_t(-1)});
+    });
+    QVERIFY(FAILED(refused));
+    QVERIFY(m_db->query("SELECT ID FROM Article").empty());
+}
+
+void TestComponent::dataChangingStatementTakesEffectAndLeavesClosed()
+{
+    const _RecordsetPtr recordset = openRecordset(
+        *m_db, m_connection, "INSERT INTO Category (CategoryName) VALUES (?)", {"新类别"});
+    QCOMPARE(recordset->GetState(), long(adStateClosed));
+    // Another connection sees it at once: nothing waits for a commit.
+    ScratchDatabase& db = *m_db;
+    QCOMPARE(db.query("SELECT CategoryName FROM Category").at(0).at(0).str(),
+             std::string("新类别"));
+    const _RecordsetPtr none = openRecordset(*m_db, m_connection,
+                                             "DELETE FROM Category WHERE ID = ?", {-12345.0});
+    QCOMPARE(none->GetState(), long(adStateClosed));
+}
+
+void TestComponent::boundValuesComeBackUnchanged_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("apostrophes") << "O'Brien's ''book''";
+    QTest::newRow("percent and underscore") << "100% _done_";
+    QTest::newRow("quotes and backslash") << "\"quoted\" \\ `ticks`";
+    QTest::newRow("semicolons and SQL") << "x'; DROP TABLE Article; --";
+    QTest::newRow("chinese") << "中文标题，内容与作者";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("emoji 😀 and 𠀀");
+    QTest::newRow("empty") << "";
+    QTest::newRow("1 MB") << QString(1 << 20, QChar('m'));
+    QTest::newRow("1 MB of chinese") << QString((1 << 20) / 3, QChar(0x6587));
+}
+
+void TestComponent::boundValuesComeBackUnchanged()
+{
+    QFETCH(QString, value);
+    const int category = m_db->addCategory("c");
+    const CString bound(value.toStdString());
+    const CString shortText(value.left(50).toStdString());
+    openRecordset(*m_db, m_connection,
+                  "INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
+                  {shortText, bound, shortText, category});
+    const _RecordsetPtr recordset = openRecordset(
+        *m_db, m_connection, "SELECT Title, Body, Author FROM Article WHERE Body = ?", {bound});
+    QCOMPARE(recordset->GetRecordCount(), 1L);
+    QCOMPARE(QString::fromStdString(text(recordset, 1).str()), value);
+    QCOMPARE(QString::fromStdString(text(recordset, 0).str()), value.left(50));
+}
+
+void TestComponent::timeoutsHaveTheComponentDefaults()
+{
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    QCOMPARE(connection->GetConnectionTimeout(), 15L);
+    QCOMPARE(connection->GetCommandTimeout(), 30L);
+}
+
+void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
+{
+    if (CurrentEngine() != Engine::PostgreSql)
+        QSKIP("the SQLite driver opens a file");
+    Listener silent(0, Listener::Behaviour::StaySilent);
+    QVERIFY(silent.listening());
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionTimeout(2);
+    connection->PutConnectionString(
+        _bstr_t(("driver={SQL Server};SERVER=127.0.0.1;Port=" + std::to_string(silent.port()) +
+                 ";UID=u;PWD=p;DATABASE=d")
+                    .c_str()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(FAILED(errorOf([&] { connection->Open("", "", "", 0); })));
+    QCOMPARE(silent.accepted(), 1);
+    // Far below the 200 s a driver without a login time-out waits.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(connection->GetState(), long(adStateClosed));
+}
+
+QTEST_GUILESS_MAIN(TestComponent)
+#include "tst_component.moc"
