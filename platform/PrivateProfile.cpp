@@ -171,7 +171,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
             result = place.value;
     }
     const std::size_t kept = WholeCharacterPrefix(result, size - 1);
-    std::memcpy(buffer, result.data(), kept);
+    if (kept > 0)
+        std::memcpy(buffer, result.data(), kept);
     buffer[kept] = '\0';
     return static_cast<DWORD>(kept);
 }

@@ -105,7 +105,7 @@ void TestPrivateProfile::read_data()
         << QByteArray("[DatabaseConfig]\njunk line\nServer=ok\n") << QByteArray("Server")
         << QByteArray("ok");
     QTest::newRow("binary garbage gives the default")
-        << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3\x28]]\n", 16) << QByteArray("Server")
+        << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3\x28]]\n", 14) << QByteArray("Server")
         << QByteArray("<default>");
     QTest::newRow("last line without line end")
         << QByteArray("[DatabaseConfig]\nServer=end") << QByteArray("Server")

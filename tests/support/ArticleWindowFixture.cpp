@@ -1,0 +1,100 @@
+#include "ArticleWindowFixture.h"
+
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+#include "SharedObjectsReset.h"
+#include "WndImpl.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+ArticleWindowFixture::ArticleWindowFixture() : m_db(std::make_unique<ScratchDatabase>())
+{
+    ResetSharedObjects();
+}
+
+ArticleWindowFixture::~ArticleWindowFixture()
+{
+    m_window.reset();
+    ResetSharedObjects();
+    QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
+}
+
+void ArticleWindowFixture::connect()
+{
+    m_db->writeSettingsFile(ProgramFolder());
+    theApp.ConnectDatabase();
+}
+
+void ArticleWindowFixture::open()
+{
+    m_window = std::make_unique<CQuilloryDlg>();
+    m_window->Create();
+    QTRY_COMPARE(list().model()->rowCount(), m_window->m_listArticles.GetItemCount());
+}
+
+void ArticleWindowFixture::reload()
+{
+    m_window->LoadArticles();
+    QTRY_COMPARE(list().model()->rowCount(), m_window->m_listArticles.GetItemCount());
+}
+
+ScratchDatabase& ArticleWindowFixture::db()
+{
+    return *m_db;
+}
+
+CQuilloryDlg& ArticleWindowFixture::window()
+{
+    return *m_window;
+}
+
+QTableView& ArticleWindowFixture::list()
+{
+    return *qobject_cast<QTableView*>(m_window->m_listArticles.impl().widget.data());
+}
+
+CString ArticleWindowFixture::editText(int id) const
+{
+    CString text;
+    m_window->GetDlgItemText(id, text);
+    return text;
+}
+
+void ArticleWindowFixture::setEditText(int id, const char* text)
+{
+    m_window->GetDlgItem(id)->SetWindowText(text);
+}
+
+std::vector<std::vector<std::string>> ArticleWindowFixture::rows() const
+{
+    std::vector<std::vector<std::string>> cells;
+    const CListCtrl& articles = m_window->m_listArticles;
+    for (int row = 0; row < articles.GetItemCount(); ++row) {
+        std::vector<std::string> line;
+        for (int column = 0; column < 5; ++column)
+            line.push_back(articles.GetItemText(row, column).str());
+        cells.push_back(std::move(line));
+    }
+    return cells;
+}
+
+QPoint ArticleWindowFixture::rowCentre(int row) const
+{
+    auto* view = qobject_cast<QTableView*>(m_window->m_listArticles.impl().widget.data());
+    return view->visualRect(view->model()->index(row, 1)).center();
+}
+
+void ArticleWindowFixture::clickRow(int row, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, modifiers, rowCentre(row));
+}
+
+void ArticleWindowFixture::doubleClickAt(QPoint position, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, modifiers, position);
+}

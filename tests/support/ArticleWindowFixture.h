@@ -1,0 +1,43 @@
+#pragma once
+
+// What the article window's tests share: a scratch database behind the program's shared
+// objects, reached through a settings file beside the test program, and helpers that work the
+// window as a user does.
+
+#include "ListCtrl.h"
+#include "QuilloryDlg.h"
+#include "ScratchDatabase.h"
+
+#include <QPoint>
+#include <memory>
+
+class QTableView;
+
+class ArticleWindowFixture
+{
+public:
+    ArticleWindowFixture();
+    ~ArticleWindowFixture();
+
+    // Connects the shared objects as start-up does, and opens the window without a modal run.
+    void connect();
+    void open();
+    // LoadArticles, and the list on screen caught up with it.
+    void reload();
+
+    ScratchDatabase& db();
+    CQuilloryDlg& window();
+    QTableView& list();
+
+    CString editText(int id) const;
+    void setEditText(int id, const char* text);
+    // The rows of the list as their five cells, read by logical column.
+    std::vector<std::vector<std::string>> rows() const;
+    QPoint rowCentre(int row) const;
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void doubleClickAt(QPoint position, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+private:
+    std::unique_ptr<ScratchDatabase> m_db;
+    std::unique_ptr<CQuilloryDlg> m_window;
+};

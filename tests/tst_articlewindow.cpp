@@ -1,0 +1,347 @@
+// The article window: its loads, its double-click and the ways it closes.
+
+#include "ArticleWindowFixture.h"
+#include "Dialog.h"
+#include "MessageBoxRecorder.h"
+#include "Resource.h"
+#include "SharedObjectsReset.h"
+#include "Statements.h"
+#include "WndImpl.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The article list query's rows, in the order the database returns them to another connection.
+Rows queryRows(ScratchDatabase& db)
+{
+    Rows rows;
+    for (const auto& row : db.query(CString(ArticleListQuery().text).str().c_str())) {
+        std::vector<std::string> cells;
+        for (const CString& cell : row)
+            cells.push_back(cell.str());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+void dropCategoryReference(ScratchDatabase& db)
+{
+    if (CurrentEngine() == Engine::Sqlite)
+        db.execute("DROP TRIGGER ArticleCategoryOnInsert");
+    else
+        db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
+}
+
+QWidget* control(CDialog& dialog, int id)
+{
+    return dialog.GetDlgItem(id)->impl().widget.data();
+}
+
+} // namespace
+
+class TestArticleWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listsEveryArticleInQueryOrder();
+    void emptyTablesGiveEmptyListAndBox();
+    void boxItemsCarryTheirIds();
+    void openingSetsUpTheList();
+    void doubleClickCopiesMarkedRow_data();
+    void doubleClickCopiesMarkedRow();
+    void doubleClickWithoutMarkChangesNothing();
+    void doubleClickOnRenamedCategoryLeavesNoSelection();
+    void severalSelectedRowsActOnTheMark();
+    void reorderedColumnsChangeNothing();
+    void closing_data();
+    void closing();
+    void failedLoadAtOpeningShowsOneBox_data();
+    void failedLoadAtOpeningShowsOneBox();
+
+private:
+    std::unique_ptr<ArticleWindowFixture> m_fixture;
+};
+
+void TestArticleWindow::init()
+{
+    m_fixture = std::make_unique<ArticleWindowFixture>();
+}
+
+void TestArticleWindow::cleanup()
+{
+    m_fixture.reset();
+}
+
+void TestArticleWindow::listsEveryArticleInQueryOrder()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int poetry = db.addCategory("诗歌");
+    const int prose = db.addCategory("Prose");
+    db.addArticle("静夜思", "床前明月光", "李白", poetry);
+    db.addArticle("It's 100% \"true\"", "body; with = signs", "O'Neil", prose);
+    db.addArticle("", "", "", prose);
+    dropCategoryReference(db);
+    db.addArticle("orphan", "no category", "nobody", 9999);
+
+    m_fixture->connect();
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+
+    QVERIFY(boxes.calls.empty());
+    const Rows shown = m_fixture->rows();
+    QCOMPARE(shown, queryRows(db));
+    QCOMPARE(shown.size(), std::size_t(3));
+    for (const auto& row : shown)
+        QVERIFY(row[1] != "orphan");
+    QCOMPARE(m_fixture->list().model()->rowCount(), 3);
+    QCOMPARE(m_fixture->list().model()->index(0, 0).data().toString().toStdString(),
+             shown[0][0]);
+}
+
+void TestArticleWindow::emptyTablesGiveEmptyListAndBox()
+{
+    m_fixture->connect();
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+    QVERIFY(boxes.calls.empty());
+    QCOMPARE(m_fixture->window().m_listArticles.GetItemCount(), 0);
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 0);
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), -1);
+    QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), -1);
+}
+
+void TestArticleWindow::boxItemsCarryTheirIds()
+{
+    ScratchDatabase& db = m_fixture->db();
+    std::map<std::string, int> ids;
+    for (const char* name : {"Zeta", "alpha", "Beta", "gamma"})
+        ids[name] = db.addCategory(name);
+    m_fixture->connect();
+    m_fixture->open();
+
+    CComboBox& box = m_fixture->window().m_comboCategory;
+    QCOMPARE(box.GetCount(), 4);
+    QStringList order;
+    for (int i = 0; i < box.GetCount(); ++i) {
+        const std::string name = box.GetLBText(i).str();
+        order << QString::fromStdString(name);
+        QCOMPARE(box.GetItemData(i), std::intptr_t(ids[name]));
+    }
+    QCOMPARE(order, QStringList({"alpha", "Beta", "gamma", "Zeta"}));
+    QCOMPARE(box.GetCurSel(), -1);
+    QCOMPARE(box.GetItemData(-1), std::intptr_t(CB_ERR));
+}
+
+void TestArticleWindow::openingSetsUpTheList()
+{
+    m_fixture->connect();
+    m_fixture->open();
+    CQuilloryDlg& window = m_fixture->window();
+    QTableView& list = m_fixture->list();
+    QStringList headings;
+    QList<int> widths;
+    for (int column = 0; column < list.model()->columnCount(); ++column) {
+        headings << list.model()->headerData(column, Qt::Horizontal).toString();
+        widths << window.m_listArticles.GetColumnWidth(column);
+    }
+    QCOMPARE(headings, QStringList({"ID", "文章标题", "内容", "作者", "类别"}));
+    QCOMPARE(widths, QList<int>({50, 100, 100, 100, 100}));
+    QCOMPARE(window.m_listArticles.GetExtendedStyle(), DWORD(0x0171));
+    QCOMPARE(window.m_listArticles.GetStyle() & (LVS_EDITLABELS | LVS_REPORT | LVS_SHOWSELALWAYS),
+             LVS_REPORT | LVS_SHOWSELALWAYS);
+    QVERIFY(list.showGrid());
+    QVERIFY(list.horizontalHeader()->sectionsMovable());
+    QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(window.GetIcon(TRUE) != nullptr);
+    QCOMPARE(window.GetIcon(TRUE), window.GetIcon(FALSE));
+    QCOMPARE(window.GetIcon(TRUE), window.m_hIcon);
+    QVERIFY(!window.impl().widget->windowIcon().isNull());
+}
+
+void TestArticleWindow::doubleClickCopiesMarkedRow_data()
+{
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QString>("articleCategory");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("its own category") << QStringList({"Art", "Science"}) << "Science"
+                                      << "Science";
+    QTest::newRow("a later item beginning with the name wins over item 0")
+        << QStringList({"Art", "Art history", "Music"}) << "Art" << "Art history";
+    QTest::newRow("the search ignores case")
+        << QStringList({"zoo keepers", "Zoo"}) << "Zoo" << "zoo keepers";
+}
+
+void TestArticleWindow::doubleClickCopiesMarkedRow()
+{
+    QFETCH(QStringList, categories);
+    QFETCH(QString, articleCategory);
+    QFETCH(QString, selected);
+    ScratchDatabase& db = m_fixture->db();
+    int articleCategoryId = 0;
+    for (const QString& name : categories) {
+        const int id = db.addCategory(CString(name.toStdString()));
+        if (name == articleCategory)
+            articleCategoryId = id;
+    }
+    db.addArticle("标题", "内容文字", "作者名", articleCategoryId);
+    m_fixture->connect();
+    m_fixture->open();
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE).str(), std::string("标题"));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).str(), std::string("内容文字"));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_AUTHOR).str(), std::string("作者名"));
+    CComboBox& box = m_fixture->window().m_comboCategory;
+    QVERIFY(box.GetCurSel() >= 0);
+    QCOMPARE(QString::fromStdString(box.GetLBText(box.GetCurSel()).str()), selected);
+}
+
+void TestArticleWindow::doubleClickWithoutMarkChangesNothing()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("t", "c", "a", db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+    m_fixture->setEditText(IDC_EDIT_TITLE, "typed");
+    m_fixture->window().m_comboCategory.SetCurSel(0);
+
+    QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), -1);
+    const QPoint below = m_fixture->list().viewport()->rect().bottomLeft() + QPoint(5, -5);
+    m_fixture->doubleClickAt(below);
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE).str(), std::string("typed"));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).str(), std::string(""));
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), 0);
+}
+
+void TestArticleWindow::doubleClickOnRenamedCategoryLeavesNoSelection()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("Before");
+    db.addArticle("t", "c", "a", id);
+    m_fixture->connect();
+    m_fixture->open();
+    m_fixture->window().m_comboCategory.SetCurSel(0);
+    db.execute("UPDATE Category SET CategoryName = ? WHERE ID = ?", {"After", id});
+    m_fixture->reload();
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE).str(), std::string("t"));
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), -1);
+}
+
+void TestArticleWindow::severalSelectedRowsActOnTheMark()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    for (const char* title : {"first", "second", "third"})
+        db.addArticle(title, "c", "a", id);
+    m_fixture->connect();
+    m_fixture->open();
+
+    m_fixture->clickRow(1);
+    m_fixture->clickRow(2, Qt::ShiftModifier);
+    QCOMPARE(m_fixture->list().selectionModel()->selectedRows().size(), 2);
+    QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), 1);
+    m_fixture->doubleClickAt(m_fixture->rowCentre(2), Qt::ShiftModifier);
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE), m_fixture->window().m_listArticles.GetItemText(1, 1));
+
+    m_fixture->reload();
+    QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), -1);
+}
+
+void TestArticleWindow::reorderedColumnsChangeNothing()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+    m_fixture->list().horizontalHeader()->moveSection(1, 4);
+    m_fixture->list().horizontalHeader()->moveSection(0, 2);
+
+    QCOMPARE(m_fixture->window().m_listArticles.GetItemText(0, 1).str(), std::string("title"));
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE).str(), std::string("title"));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).str(), std::string("content"));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_AUTHOR).str(), std::string("author"));
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), 0);
+}
+
+void TestArticleWindow::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("退出") << "exit" << IDCANCEL;
+    QTest::newRow("Esc") << "escape" << IDCANCEL;
+    QTest::newRow("Enter in an edit field") << "enter" << IDOK;
+    QTest::newRow("close box") << "close" << IDCANCEL;
+}
+
+void TestArticleWindow::closing()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    m_fixture->connect();
+    CQuilloryDlg window;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = window.impl().widget.data();
+        if (how == "exit") {
+            QTest::mouseClick(control(window, IDC_BUTTON_EXIT), Qt::LeftButton);
+        } else if (how == "escape") {
+            QTest::keyClick(control(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
+        } else if (how == "enter") {
+            QTest::keyClick(control(window, IDC_EDIT_CONTENT), Qt::Key_Return);
+        } else {
+            QCloseEvent event;
+            QApplication::sendEvent(dialog, &event);
+        }
+    });
+    QCOMPARE(window.DoModal(), std::intptr_t(result));
+    QCOMPARE(GetActiveDialog(), nullptr);
+}
+
+void TestArticleWindow::failedLoadAtOpeningShowsOneBox_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no shared recordset") << "none";
+    QTest::newRow("article query refused") << "articles";
+}
+
+void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
+{
+    QFETCH(QString, failure);
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("kept");
+    if (failure == "articles") {
+        db.execute("DROP TABLE Article");
+        m_fixture->connect();
+    }
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    const MessageBoxCall& box = boxes.calls.front();
+    QCOMPARE(box.text.str(), std::string("数据加载失败"));
+    QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
+    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
+    QCOMPARE(box.owner, &m_fixture->window());
+    QVERIFY(m_fixture->window().impl().widget->isVisible());
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
+}
+
+QTEST_MAIN(TestArticleWindow)
+#include "tst_articlewindow.moc"
