@@ -66,6 +66,8 @@ private slots:
     void doubleClickOnRenamedCategoryLeavesNoSelection();
     void severalSelectedRowsActOnTheMark();
     void reorderedColumnsChangeNothing();
+    void keyMovesSetTheMarkUnlessShifted();
+    void minimisedWindowShowsItsIcon();
     void closing_data();
     void closing();
     void failedLoadAtOpeningShowsOneBox_data();
@@ -279,6 +281,67 @@ void TestArticleWindow::reorderedColumnsChangeNothing()
     QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).str(), std::string("content"));
     QCOMPARE(m_fixture->editText(IDC_EDIT_AUTHOR).str(), std::string("author"));
     QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), 0);
+}
+
+void TestArticleWindow::keyMovesSetTheMarkUnlessShifted()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    for (const char* title : {"a", "b", "c", "d"})
+        db.addArticle(title, "c", "a", id);
+    m_fixture->connect();
+    m_fixture->open();
+    CListCtrl& list = m_fixture->window().m_listArticles;
+
+    m_fixture->clickRow(0);
+    QTest::keyClick(&m_fixture->list(), Qt::Key_Down);
+    QCOMPARE(list.GetSelectionMark(), 1);
+    QTest::keyClick(&m_fixture->list(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&m_fixture->list(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(list.GetSelectionMark(), 1);
+    QCOMPARE(m_fixture->list().selectionModel()->selectedRows().size(), 3);
+    QTest::keyClick(&m_fixture->list(), Qt::Key_Up);
+    QCOMPARE(list.GetSelectionMark(), 2);
+}
+
+void TestArticleWindow::minimisedWindowShowsItsIcon()
+{
+    m_fixture->connect();
+    m_fixture->open();
+    CQuilloryDlg& window = m_fixture->window();
+    QCOMPARE(window.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(window.m_hIcon));
+
+    QWidget* widget = window.impl().widget.data();
+    // The window's own painting, without the controls over it.
+    const auto ownPainting = [widget] {
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage normal = ownPainting();
+    widget->showMinimized();
+    QTRY_VERIFY(window.IsIconic());
+    const QImage minimised = ownPainting();
+    const QImage icon = widget->windowIcon().pixmap(32, 32).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    const int x = (widget->width() - 32 + 1) / 2;
+    const int y = (widget->height() - 32 + 1) / 2;
+    // The icon's opaque pixels stand at the middle of the client area.
+    int matching = 0;
+    int opaque = 0;
+    for (int row = 0; row < 32; ++row) {
+        for (int column = 0; column < 32; ++column) {
+            const QRgb pixel = icon.pixel(column, row);
+            if (qAlpha(pixel) != 255)
+                continue;
+            ++opaque;
+            matching += minimised.pixel(x + column, y + row) == pixel;
+        }
+    }
+    QVERIFY(opaque > 100);
+    QCOMPARE(matching, opaque);
+    QVERIFY(normal != minimised);
 }
 
 void TestArticleWindow::closing_data()
