@@ -4,18 +4,23 @@
 
 namespace {
 
-// The byte range of cell column within a row's text, or npos when the row has fewer cells.
-std::pair<std::size_t, std::size_t> cellRange(const std::string& row, int column)
+// The byte range of cell column within a row's text; npos when the row has fewer cells.
+std::pair<std::size_t, std::size_t> cellRange(std::string_view row, int column)
 {
     std::size_t start = 0;
     for (int i = 0; i < column; ++i) {
         const std::size_t separator = row.find('\0', start);
-        if (separator == std::string::npos)
-            return {std::string::npos, 0};
+        if (separator == std::string_view::npos)
+            return {std::string_view::npos, 0};
         start = separator + 1;
     }
     const std::size_t end = row.find('\0', start);
-    return {start, (end == std::string::npos ? row.size() : end) - start};
+    return {start, (end == std::string_view::npos ? row.size() : end) - start};
+}
+
+int cellCount(std::string_view row)
+{
+    return 1 + static_cast<int>(std::count(row.begin(), row.end(), '\0'));
 }
 
 } // namespace
@@ -38,7 +43,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_announced)
         return {};
-    return QString::fromStdString(itemText(index.row(), index.column()));
+    const std::string_view text = itemText(index.row(), index.column());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -63,53 +69,90 @@ int ListModel::itemCount() const
     return static_cast<int>(m_rows.size());
 }
 
-int ListModel::insertItem(int row, const std::string& text)
+int ListModel::insertItem(int row, std::string_view text)
 {
-    const int count = itemCount();
     if (row < 0)
         return -1;
+    const Span span{m_text.size(), text.size()};
+    m_text.append(text);
+    const int count = itemCount();
     if (row >= count) {
-        m_rows.push_back(text);
+        m_rows.push_back(span);
         scheduleAnnouncement();
         return count;
     }
     announcePending();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.insert(m_rows.begin() + row, text);
+    m_rows.insert(m_rows.begin() + row, span);
     ++m_announced;
     endInsertRows();
     return row;
 }
 
-bool ListModel::setItemText(int row, int column, const std::string& text)
+std::string_view ListModel::rowText(const Span& span) const
+{
+    return std::string_view(m_text).substr(span.offset, span.length);
+}
+
+// A row at the end of the buffer is edited where it stands, which is how a list is filled;
+// any other row moves to the end.
+void ListModel::editRow(Span& span, int column, std::string_view text)
+{
+    if (span.offset + span.length != m_text.size()) {
+        const std::string moved(rowText(span));
+        m_unused += span.length;
+        span.offset = m_text.size();
+        m_text += moved;
+    }
+    for (int cells = cellCount(rowText(span)); cells <= column; ++cells)
+        m_text += '\0';
+    span.length = m_text.size() - span.offset;
+    const auto [start, length] = cellRange(rowText(span), column);
+    m_text.replace(span.offset + start, length, text);
+    span.length = m_text.size() - span.offset;
+}
+
+bool ListModel::setItemText(int row, int column, std::string_view text)
 {
     if (row < 0 || row >= itemCount() || column < 0)
         return false;
-    std::string& cells = m_rows[static_cast<std::size_t>(row)];
-    auto [start, length] = cellRange(cells, column);
-    while (start == std::string::npos) {
-        cells += '\0';
-        std::tie(start, length) = cellRange(cells, column);
-    }
-    cells.replace(start, length, text);
+    editRow(m_rows[static_cast<std::size_t>(row)], column, text);
+    compactIfWasteful();
     if (row < m_announced)
         emit dataChanged(index(row, column), index(row, column));
     return true;
 }
 
-std::string ListModel::itemText(int row, int column) const
+std::string_view ListModel::itemText(int row, int column) const
 {
     if (row < 0 || row >= itemCount() || column < 0)
         return {};
-    const std::string& cells = m_rows[static_cast<std::size_t>(row)];
+    const std::string_view cells = rowText(m_rows[static_cast<std::size_t>(row)]);
     const auto [start, length] = cellRange(cells, column);
-    return start == std::string::npos ? std::string() : cells.substr(start, length);
+    return start == std::string_view::npos ? std::string_view() : cells.substr(start, length);
+}
+
+void ListModel::compactIfWasteful()
+{
+    if (m_unused < 4096 || m_unused < m_text.size() / 2)
+        return;
+    std::string compact;
+    compact.reserve(m_text.size() - m_unused);
+    for (Span& span : m_rows) {
+        const std::size_t offset = compact.size();
+        compact += rowText(span);
+        span.offset = offset;
+    }
+    m_text = std::move(compact);
+    m_unused = 0;
 }
 
 void ListModel::deleteAllItems()
 {
     beginResetModel();
     m_rows.clear();
+    m_text.clear();
+    m_unused = 0;
     m_announced = 0;
     endResetModel();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-// The rows of a report-view list, each kept as one UTF-8 text with its cells separated by
-// null characters. New rows are announced to the view in one batch when the program returns
-// to the event loop, so filling a large list costs the view one update.
+// The rows of a report-view list, kept compactly: every row is one UTF-8 text with its cells
+// separated by null characters, and all rows stand side by side in one buffer. New rows are
+// announced to the view in one batch when the program returns to the event loop, so filling a
+// large list costs the view one update.
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ListModel : public QAbstractTableModel
@@ -23,17 +26,28 @@ public:
 
     int insertColumn(int column, const QString& heading);
     int itemCount() const;
-    int insertItem(int row, const std::string& text);
-    bool setItemText(int row, int column, const std::string& text);
-    std::string itemText(int row, int column) const;
+    int insertItem(int row, std::string_view text);
+    bool setItemText(int row, int column, std::string_view text);
+    std::string_view itemText(int row, int column) const;
     void deleteAllItems();
 
 private:
+    struct Span
+    {
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    std::string_view rowText(const Span& span) const;
+    void editRow(Span& span, int column, std::string_view text);
+    void compactIfWasteful();
     void scheduleAnnouncement();
     void announcePending();
 
     QStringList m_headings;
-    std::vector<std::string> m_rows;
+    std::string m_text;
+    std::vector<Span> m_rows;
+    std::size_t m_unused = 0;
     int m_announced = 0;
     bool m_announcementScheduled = false;
 };

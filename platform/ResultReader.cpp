@@ -112,6 +112,7 @@ bool ReadAllRows(const Odbc::Handle& statement, RowStore& rows)
             }
         }
     }
+    rows.seal();
     return true;
 }
 

@@ -9,6 +9,7 @@ void RowStore::reset(int columns)
     m_columns = columns;
     m_cells.clear();
     m_text.reset();
+    m_sealed.reset();
     m_textUsed = 0;
     m_textCapacity = 0;
 }
@@ -75,6 +76,11 @@ void RowStore::addText(std::size_t chars)
     m_textUsed += chars;
 }
 
+void RowStore::seal()
+{
+    m_sealed = std::shared_ptr<const char16_t>(m_text.release(), FreeText());
+}
+
 _variant_t RowStore::value(std::size_t row, int column) const
 {
     const Cell& cell = m_cells[row * static_cast<std::size_t>(m_columns) +
@@ -83,7 +89,7 @@ _variant_t RowStore::value(std::size_t row, int column) const
     case Kind::Text:
         if (cell.length == 0)
             return _variant_t(_bstr_t());
-        return _variant_t(_bstr_t(std::u16string(m_text.get() + cell.offset, cell.length)));
+        return _variant_t(_bstr_t(m_sealed, m_sealed.get() + cell.offset, cell.length));
     case Kind::Integer:
         if (cell.integer >= std::numeric_limits<std::int32_t>::min() &&
             cell.integer <= std::numeric_limits<std::int32_t>::max())

@@ -24,6 +24,9 @@ public:
     // returns where the text being read starts. The room may move with each call.
     char16_t* textRoom(std::size_t read, std::size_t chars);
     void addText(std::size_t chars);
+    // Ends the reading: from here on the texts stay where they are, shared with the values
+    // handed out, which may outlive the store.
+    void seal();
 
     _variant_t value(std::size_t row, int column) const;
 
@@ -47,15 +50,16 @@ private:
     };
     struct FreeText
     {
-        void operator()(char16_t* text) const
+        void operator()(const char16_t* text) const
         {
-            std::free(text);
+            std::free(const_cast<char16_t*>(text));
         }
     };
 
     int m_columns = 0;
     std::vector<Cell> m_cells;
     std::unique_ptr<char16_t, FreeText> m_text;
+    std::shared_ptr<const char16_t> m_sealed;
     std::size_t m_textUsed = 0;
     std::size_t m_textCapacity = 0;
 };

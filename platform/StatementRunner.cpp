@@ -67,7 +67,7 @@ Odbc::Handle RunStatement(SQLHDBC connection, const BoundStatement& statement, l
     for (std::size_t i = 0; i < statement.parameters.size(); ++i)
         bindParameter(handle, static_cast<SQLUSMALLINT>(i + 1), statement.parameters[i],
                       indicators[i]);
-    std::u16string text = statement.text.wide();
+    std::u16string text(statement.text.wide());
     handle.check(SQLExecDirectW(handle.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
                                 static_cast<SQLINTEGER>(text.size())),
                  kErrorsInCommand);

@@ -8,31 +8,42 @@
 #include <cstdio>
 #include <utility>
 
-_bstr_t::_bstr_t(const char* text) : m_text(MultiByteToWide(text ? text : ""))
+_bstr_t::_bstr_t(const char* text) : _bstr_t(MultiByteToWide(text ? text : ""))
 {
 }
 
-_bstr_t::_bstr_t(const CString& text) : m_text(MultiByteToWide(text.str()))
+_bstr_t::_bstr_t(const CString& text) : _bstr_t(MultiByteToWide(text.str()))
 {
 }
 
-_bstr_t::_bstr_t(std::u16string text) : m_text(std::move(text))
+_bstr_t::_bstr_t(std::u16string text)
+{
+    if (text.empty())
+        return;
+    auto owned = std::make_shared<const std::u16string>(std::move(text));
+    m_text = owned->data();
+    m_length = owned->size();
+    m_owner = std::move(owned);
+}
+
+_bstr_t::_bstr_t(std::shared_ptr<const void> owner, const char16_t* text, std::size_t length)
+    : m_owner(std::move(owner)), m_text(text), m_length(length)
 {
 }
 
-const std::u16string& _bstr_t::wide() const
+std::u16string_view _bstr_t::wide() const
 {
-    return m_text;
+    return m_length == 0 ? std::u16string_view() : std::u16string_view(m_text, m_length);
 }
 
 std::size_t _bstr_t::length() const
 {
-    return m_text.size();
+    return m_length;
 }
 
 _bstr_t::operator CString() const
 {
-    return CString(WideToMultiByte(m_text));
+    return CString(WideToMultiByte(wide()));
 }
 
 _variant_t::_variant_t(std::int32_t value) : m_vt(VT_I4), m_integer(value)
@@ -100,7 +111,7 @@ const _bstr_t& _variant_t::text() const
 
 _variant_t::operator _bstr_t() const
 {
-    return VariantChangeTypeToText(*this).text();
+    return m_vt == VT_BSTR ? m_text : VariantChangeTypeToText(*this).text();
 }
 
 namespace {

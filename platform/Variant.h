@@ -3,12 +3,15 @@
 // Wide texts and variants of the component library, and their conversion to text.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CString;
 
-// A wide (UTF-16) text.
+// A wide (UTF-16) text. Copies share one immutable buffer, as the component's texts are
+// reference counted; a text may also stand in a buffer that its owner shares, such as a
+// recordset's rows.
 class _bstr_t
 {
 public:
@@ -17,14 +20,18 @@ public:
     _bstr_t(const char* text);
     _bstr_t(const CString& text);
     explicit _bstr_t(std::u16string text);
+    // The characters at text, kept alive by owner.
+    _bstr_t(std::shared_ptr<const void> owner, const char16_t* text, std::size_t length);
 
-    const std::u16string& wide() const;
+    std::u16string_view wide() const;
     std::size_t length() const;
     // Back to 8-bit text in the system code page.
     operator CString() const;
 
 private:
-    std::u16string m_text;
+    std::shared_ptr<const void> m_owner;
+    const char16_t* m_text = nullptr;
+    std::size_t m_length = 0;
 };
 
 enum VARENUM : std::uint16_t

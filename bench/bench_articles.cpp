@@ -1,0 +1,239 @@
+// Measures the article list and one article command at 1,000, 10,000 and 100,000 articles, on
+// SQLite and on PostgreSQL through their ODBC drivers, beside a bare ODBC loop over the same
+// query and a Qt model/view, and prints one table. Run by scripts/bench.
+//
+//   bench_articles                 runs every engine, each in a process of its own
+//   bench_articles --engine NAME   one engine's rows of the table
+//   bench_articles --memory        (internal) peak memory of the program after its list loads
+
+#include "BareOdbcLoop.h"
+#include "QuilloryDlg.h"
+#include "Quillory.h"
+#include "SampleArticles.h"
+#include "ScratchDatabase.h"
+#include "SharedObjects.h"
+#include "SharedRecordset.h"
+#include "Statements.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+const int kSizes[] = {1000, 10000, 100000};
+const char* const kEngines[] = {"sqlite", "postgresql"};
+
+// The median of kRuns timings in milliseconds, after one run to warm up.
+double medianMs(const std::function<void()>& run)
+{
+    run();
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string articleQuery()
+{
+    return CString(ArticleListQuery().text).str();
+}
+
+void connectSharedObjects(const CString& connectionString)
+{
+    g_pConnection = OpenConnection(connectionString);
+    g_pRecordset.CreateInstance(CLSID_Recordset);
+}
+
+void componentAlone()
+{
+    RunStatement(ArticleListQuery());
+    std::size_t characters = 0;
+    for (; !SharedRecordsetAtEnd(); MoveToNextRow()) {
+        for (long column = 0; column < 5; ++column)
+            characters += static_cast<std::size_t>(FieldText(column).GetLength());
+    }
+    if (characters == 0)
+        std::fputs("no rows read\n", stderr);
+}
+
+double qtModelView(const CString& connectionString)
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase("QODBC", "bench");
+    database.setDatabaseName(QString::fromStdString(connectionString.str()));
+    if (!database.open())
+        return -1;
+    QTableView view;
+    QSqlQueryModel model;
+    view.setModel(&model);
+    view.show();
+    const double ms = medianMs([&] {
+        model.setQuery(QString::fromStdString(articleQuery()), database);
+        while (model.canFetchMore())
+            model.fetchMore();
+        // Every value read, as the other measurements read them.
+        qsizetype characters = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                characters += model.data(model.index(row, column)).toString().size();
+        }
+        QCoreApplication::processEvents();
+        if (characters == 0)
+            std::fputs("no rows read\n", stderr);
+    });
+    model.clear();
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase("bench");
+    return ms;
+}
+
+// The bytes of the list's texts: every cell of every row as the window keeps it.
+double textMegabytes()
+{
+    RunStatement(ArticleListQuery());
+    std::size_t bytes = 0;
+    for (; !SharedRecordsetAtEnd(); MoveToNextRow()) {
+        for (long column = 0; column < 5; ++column)
+            bytes += static_cast<std::size_t>(FieldText(column).GetLength());
+    }
+    return static_cast<double>(bytes) / 1e6;
+}
+
+long peakKilobytes(const CString& connectionString)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLORY_BENCH_CONNECTION", QString::fromStdString(connectionString.str()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--memory"});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+int runMemory()
+{
+    connectSharedObjects(CString(qgetenv("QUILLORY_BENCH_CONNECTION").toStdString()));
+    CQuilloryDlg window;
+    window.Create();
+    QCoreApplication::processEvents();
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').front().constData());
+    }
+    return 0;
+}
+
+int runEngine(const char* engine)
+{
+    const long emptyPeak = [] {
+        ScratchDatabase empty;
+        return peakKilobytes(empty.connectionString());
+    }();
+    for (const int size : kSizes) {
+        ScratchDatabase db;
+        FillSampleArticles(db, size);
+        connectSharedObjects(db.connectionString());
+        CQuilloryDlg window;
+        window.Create();
+        QCoreApplication::processEvents();
+
+        const double load = medianMs([&] {
+            window.LoadArticles();
+            QCoreApplication::processEvents();
+        });
+        const double component = medianMs(componentAlone);
+        BareOdbcLoop loop(db.connectionString().str());
+        std::size_t wideCharacters = 0;
+        const double bare = medianMs([&] { wideCharacters = loop.run(articleQuery()); });
+        const double modelView = qtModelView(db.connectionString());
+        int next = size;
+        const double command = medianMs([&] {
+            ++next;
+            RunStatement(ArticleInsert(SampleTitle(next), SampleBody(next), SampleAuthor(next),
+                                       std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0])));
+            window.LoadArticles();
+            QCoreApplication::processEvents();
+        });
+        const double text = textMegabytes();
+        const double wideText = static_cast<double>(wideCharacters) * 2 / 1e6;
+        const double peak = static_cast<double>(peakKilobytes(db.connectionString()) - emptyPeak) / 1e3;
+
+        std::printf("| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | %4.2f | "
+                    "%4.2f | %6.1f | %6.1f | %6.1f | %4.2f | %4.2f |\n",
+                    engine, size, load, component, bare, modelView, command, load / bare,
+                    component / bare, load / modelView, command / bare, peak, text, wideText,
+                    peak / text, peak / wideText);
+        std::fflush(stdout);
+        g_pRecordset.Release();
+        g_pConnection.Release();
+    }
+    return 0;
+}
+
+int runAll()
+{
+    std::printf("Article list at scale, medians of %d runs after a warm-up, in ms; memory in MB.\n"
+                "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
+                "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
+                "peak: resident memory after LoadArticles above the program's with no rows;\n"
+                "UTF-8, UTF-16: the bytes of the rows' texts in each encoding.\n\n",
+                kRuns);
+    std::printf("| engine     |    rows |        1 |        2 |        3 |        4 |        5 |  1/3 |  "
+                "2/3 |  1/4 |  5/3 |   peak | UTF-8 | UTF-16 | peak/UTF-8 | peak/UTF-16 |\n");
+    std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-----:|"
+                "-----:|-----:|-----:|-------:|-------:|-------:|-----:|-----:|\n");
+    std::fflush(stdout);
+    for (const char* engine : kEngines) {
+        QTemporaryDir config;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUILLORY_TEST_ENGINE", engine);
+        environment.insert("ODBCSYSINI", QString(QUILLORY_ODBC_INI_DIR) + "/" + engine);
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--engine", engine});
+        child.waitForFinished(-1);
+        if (child.exitCode() != 0)
+            return child.exitCode();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    AfxOleInit();
+    static_cast<void>(theApp.m_pszAppName);
+    const QStringList arguments = QCoreApplication::arguments();
+    try {
+        if (arguments.contains("--memory"))
+            return runMemory();
+        if (arguments.size() == 3 && arguments[1] == "--engine")
+            return runEngine(argv[2]);
+        return runAll();
+    } catch (const _com_error& error) {
+        std::fprintf(stderr, "bench: %s\n", error.what());
+        return 1;
+    }
+}
