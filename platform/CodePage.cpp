@@ -44,16 +44,59 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& out)
     return length;
 }
 
-// The character at text[i]; a surrogate pair moves i to its second half, and a lone
-// surrogate, which UTF-8 cannot hold, becomes U+FFFD.
-char32_t decodeUtf16(std::u16string_view text, std::size_t& i)
+// How many units at the start of the text are ASCII, looked at eight at a time.
+std::size_t asciiPrefix(std::u16string_view text)
 {
-    const char32_t c = text[i];
-    if (c < 0xD800 || c > 0xDFFF)
-        return c;
-    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        return 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    return kReplacement;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        char16_t any = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            any |= text[i + k];
+        if (any >= 0x80)
+            break;
+    }
+    while (i < text.size() && text[i] < 0x80)
+        ++i;
+    return i;
+}
+
+char* encodeUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A pair of surrogates makes one character; a lone surrogate, which UTF-8 cannot hold,
+// becomes U+FFFD.
+std::string encodeWithSurrogates(std::u16string_view text)
+{
+    std::string narrow(text.size() * 3, '\0');
+    char* out = narrow.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = kReplacement;
+        out = encodeUtf8(out, c);
+    }
+    narrow.resize(static_cast<std::size_t>(out - narrow.data()));
+    return narrow;
 }
 
 } // namespace
@@ -81,32 +124,22 @@ std::u16string MultiByteToWide(std::string_view text)
 
 std::string WideToMultiByte(std::u16string_view text)
 {
-    // Two passes, so the text is written once into a buffer of the right size.
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = decodeUtf16(text, i);
-        length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    }
-    std::string narrow(length, '\0');
+    // The ASCII start of the text, most of the program's texts, is narrowed in a loop the
+    // compiler vectorises; the rest is encoded a unit at a time into room for three bytes a
+    // unit. Surrogates, rare in the program's texts, take the careful way.
+    const std::size_t ascii = asciiPrefix(text);
+    std::string narrow(ascii == text.size() ? ascii : ascii + (text.size() - ascii) * 3, '\0');
     char* out = narrow.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = decodeUtf16(text, i);
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(text[i]);
+    out += ascii;
+    for (std::size_t i = ascii; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            return encodeWithSurrogates(text);
+        out = encodeUtf8(out, unit);
     }
+    narrow.resize(static_cast<std::size_t>(out - narrow.data()));
     return narrow;
 }
 

@@ -45,6 +45,11 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const char* text)
     return view().listModel().setItemText(item, subItem, text ? text : "") ? TRUE : FALSE;
 }
 
+BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text)
+{
+    return view().listModel().setItemText(item, subItem, text.str()) ? TRUE : FALSE;
+}
+
 CString CListCtrl::GetItemText(int item, int subItem) const
 {
     return CString(view().listModel().itemText(item, subItem));

@@ -14,6 +14,7 @@ public:
     int GetColumnWidth(int column) const;
     int InsertItem(int item, const char* text);
     BOOL SetItemText(int item, int subItem, const char* text);
+    BOOL SetItemText(int item, int subItem, const CString& text);
     // By logical column: reordering the headers on screen changes nothing here.
     CString GetItemText(int item, int subItem) const;
     int GetItemCount() const;

@@ -1,6 +1,7 @@
 #include "ListModel.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 namespace {
 
@@ -16,11 +17,6 @@ std::pair<std::size_t, std::size_t> cellRange(std::string_view row, int column)
     }
     const std::size_t end = row.find('\0', start);
     return {start, (end == std::string_view::npos ? row.size() : end) - start};
-}
-
-int cellCount(std::string_view row)
-{
-    return 1 + static_cast<int>(std::count(row.begin(), row.end(), '\0'));
 }
 
 } // namespace
@@ -73,8 +69,8 @@ int ListModel::insertItem(int row, std::string_view text)
 {
     if (row < 0)
         return -1;
-    const Span span{m_text.size(), text.size()};
-    m_text.append(text);
+    const Span span{m_text.size(), static_cast<std::uint32_t>(text.size()), 1};
+    m_text.append(text.data(), text.size());
     const int count = itemCount();
     if (row >= count) {
         m_rows.push_back(span);
@@ -91,25 +87,34 @@ int ListModel::insertItem(int row, std::string_view text)
 
 std::string_view ListModel::rowText(const Span& span) const
 {
-    return std::string_view(m_text).substr(span.offset, span.length);
+    return std::string_view(m_text.data() + span.offset, span.length);
 }
 
-// A row at the end of the buffer is edited where it stands, which is how a list is filled;
-// any other row moves to the end.
+// A row at the end of the buffer is edited where it stands, any other row moves to the end
+// first. Filling a list sets each row's cells in turn, and each then only adds to the end.
 void ListModel::editRow(Span& span, int column, std::string_view text)
 {
     if (span.offset + span.length != m_text.size()) {
         const std::string moved(rowText(span));
         m_unused += span.length;
         span.offset = m_text.size();
-        m_text += moved;
+        m_text.append(moved.data(), moved.size());
     }
-    for (int cells = cellCount(rowText(span)); cells <= column; ++cells)
-        m_text += '\0';
-    span.length = m_text.size() - span.offset;
-    const auto [start, length] = cellRange(rowText(span), column);
-    m_text.replace(span.offset + start, length, text);
-    span.length = m_text.size() - span.offset;
+    const auto cells = static_cast<std::uint32_t>(column) + 1;
+    if (cells > span.cells) {
+        const std::size_t separators = cells - span.cells;
+        std::fill_n(m_text.reserveMore(separators), separators, '\0');
+        m_text.grow(separators);
+        m_text.append(text.data(), text.size());
+        span.cells = cells;
+    } else {
+        std::string row(rowText(span));
+        const auto [start, length] = cellRange(row, column);
+        row.replace(start, length, text);
+        m_text.resize(span.offset);
+        m_text.append(row.data(), row.size());
+    }
+    span.length = static_cast<std::uint32_t>(m_text.size() - span.offset);
 }
 
 bool ListModel::setItemText(int row, int column, std::string_view text)
@@ -143,7 +148,8 @@ void ListModel::compactIfWasteful()
         compact += rowText(span);
         span.offset = offset;
     }
-    m_text = std::move(compact);
+    m_text.clear();
+    m_text.append(compact.data(), compact.size());
     m_unused = 0;
 }
 

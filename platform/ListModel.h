@@ -5,6 +5,8 @@
 // announced to the view in one batch when the program returns to the event loop, so filling a
 // large list costs the view one update.
 
+#include "GrowableBuffer.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
@@ -35,7 +37,8 @@ private:
     struct Span
     {
         std::size_t offset;
-        std::size_t length;
+        std::uint32_t length;
+        std::uint32_t cells;
     };
 
     std::string_view rowText(const Span& span) const;
@@ -45,7 +48,7 @@ private:
     void announcePending();
 
     QStringList m_headings;
-    std::string m_text;
+    GrowableBuffer<char> m_text;
     std::vector<Span> m_rows;
     std::size_t m_unused = 0;
     int m_announced = 0;

@@ -1,5 +1,6 @@
 #include "ResultReader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -85,18 +86,104 @@ void readText(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows
     rows.addText(read);
 }
 
-} // namespace
 
-bool ReadAllRows(const Odbc::Handle& statement, RowStore& rows)
+
+// The columns bound to buffers that each fetch fills in one call; a text longer than its
+// buffer is read again whole with SQLGetData, which the driver allows on bound columns.
+class BoundColumns
 {
-    SQLSMALLINT columns = 0;
-    statement.check(SQLNumResultCols(statement.get(), &columns));
-    if (columns <= 0)
-        return false;
-    std::vector<ColumnKind> kinds;
-    for (SQLUSMALLINT column = 1; column <= columns; ++column)
-        kinds.push_back(kindOf(statement, column));
-    rows.reset(columns);
+public:
+    BoundColumns(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds)
+        : m_statement(statement), m_kinds(kinds), m_indicators(kinds.size()),
+          m_numbers(kinds.size()), m_texts(kinds.size() * (kBoundChars + 1))
+    {
+        for (SQLUSMALLINT column = 1; column <= kinds.size(); ++column) {
+            const std::size_t i = column - 1;
+            switch (kinds[i]) {
+            case ColumnKind::Integer:
+                statement.check(SQLBindCol(statement.get(), column, SQL_C_SBIGINT,
+                                           &m_numbers[i].integer, 0, &m_indicators[i]));
+                break;
+            case ColumnKind::Real:
+                statement.check(SQLBindCol(statement.get(), column, SQL_C_DOUBLE,
+                                           &m_numbers[i].real, 0, &m_indicators[i]));
+                break;
+            case ColumnKind::Text:
+                statement.check(SQLBindCol(statement.get(), column, SQL_C_WCHAR, text(i),
+                                           (kBoundChars + 1) * sizeof(SQLWCHAR),
+                                           &m_indicators[i]));
+                break;
+            }
+        }
+    }
+
+    void store(RowStore& rows) const
+    {
+        for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+            const SQLLEN indicator = m_indicators[i];
+            if (indicator == SQL_NULL_DATA) {
+                rows.addNull();
+                continue;
+            }
+            switch (m_kinds[i]) {
+            case ColumnKind::Integer:
+                rows.addInteger(m_numbers[i].integer);
+                break;
+            case ColumnKind::Real:
+                rows.addReal(m_numbers[i].real);
+                break;
+            case ColumnKind::Text:
+                storeText(i, indicator, rows);
+                break;
+            }
+        }
+    }
+
+private:
+    // Room for the longest text of the program's tables but the contents.
+    static constexpr std::size_t kBoundChars = 1024;
+
+    union Number {
+        SQLBIGINT integer;
+        double real;
+    };
+
+    SQLWCHAR* text(std::size_t column)
+    {
+        return m_texts.data() + column * (kBoundChars + 1);
+    }
+
+    void storeText(std::size_t column, SQLLEN indicator, RowStore& rows) const
+    {
+        if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundChars) {
+            readText(m_statement, static_cast<SQLUSMALLINT>(column + 1), rows);
+            return;
+        }
+        const std::size_t chars = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        char16_t* room = rows.textRoom(0, chars);
+        std::copy_n(reinterpret_cast<const char16_t*>(m_texts.data() + column * (kBoundChars + 1)),
+                    chars, room);
+        rows.addText(chars);
+    }
+
+    const Odbc::Handle& m_statement;
+    const std::vector<ColumnKind>& m_kinds;
+    std::vector<SQLLEN> m_indicators;
+    std::vector<Number> m_numbers;
+    std::vector<SQLWCHAR> m_texts;
+};
+
+bool canReadBoundColumnsAgain(SQLHDBC connection)
+{
+    SQLUINTEGER extensions = 0;
+    return SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                                   sizeof extensions, nullptr)) &&
+           (extensions & SQL_GD_BOUND) && (extensions & SQL_GD_ANY_ORDER);
+}
+
+void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds, RowStore& rows)
+{
+    const auto columns = static_cast<SQLUSMALLINT>(kinds.size());
     while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA) {
         for (SQLUSMALLINT column = 1; column <= columns; ++column) {
             switch (kinds[column - 1]) {
@@ -112,7 +199,27 @@ bool ReadAllRows(const Odbc::Handle& statement, RowStore& rows)
             }
         }
     }
+}
+
+} // namespace
+
+bool ReadAllRows(const Odbc::Handle& statement, SQLHDBC connection, RowStore& rows)
+{
+    SQLSMALLINT columns = 0;
+    statement.check(SQLNumResultCols(statement.get(), &columns));
+    if (columns <= 0)
+        return false;
+    std::vector<ColumnKind> kinds;
+    for (SQLUSMALLINT column = 1; column <= columns; ++column)
+        kinds.push_back(kindOf(statement, column));
+    rows.reset(columns);
+    if (canReadBoundColumnsAgain(connection)) {
+        const BoundColumns bound(statement, kinds);
+        while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA)
+            bound.store(rows);
+    } else {
+        readUnbound(statement, kinds, rows);
+    }
     rows.seal();
     return true;
 }
-

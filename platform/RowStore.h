@@ -3,12 +3,11 @@
 // Every row of a query's result in two flat arrays: one cell record per value, and the texts
 // side by side in one UTF-16 buffer, so reading a large result costs no allocation per value.
 
+#include "GrowableBuffer.h"
 #include "Variant.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <vector>
 
 class RowStore
 {
@@ -48,18 +47,9 @@ private:
         std::uint32_t length;
         Kind kind;
     };
-    struct FreeText
-    {
-        void operator()(const char16_t* text) const
-        {
-            std::free(const_cast<char16_t*>(text));
-        }
-    };
-
     int m_columns = 0;
-    std::vector<Cell> m_cells;
-    std::unique_ptr<char16_t, FreeText> m_text;
+    std::size_t m_rows = 0;
+    GrowableBuffer<Cell> m_cells;
+    GrowableBuffer<char16_t> m_text;
     std::shared_ptr<const char16_t> m_sealed;
-    std::size_t m_textUsed = 0;
-    std::size_t m_textCapacity = 0;
 };

@@ -109,9 +109,14 @@ const _bstr_t& _variant_t::text() const
     return m_text;
 }
 
-_variant_t::operator _bstr_t() const
+_variant_t::operator _bstr_t() const&
 {
     return m_vt == VT_BSTR ? m_text : VariantChangeTypeToText(*this).text();
+}
+
+_variant_t::operator _bstr_t() &&
+{
+    return m_vt == VT_BSTR ? std::move(m_text) : VariantChangeTypeToText(*this).text();
 }
 
 namespace {

@@ -63,7 +63,8 @@ public:
     const double& real() const;
     const _bstr_t& text() const;
     // The value as text, as VariantChangeType converts it; a null raises _com_error.
-    operator _bstr_t() const;
+    operator _bstr_t() const&;
+    operator _bstr_t() &&;
 
 private:
     VARENUM m_vt = VT_EMPTY;
