@@ -30,14 +30,16 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
+constexpr int kWarmUps = 2;
 const int kSizes[] = {1000, 10000, 100000};
 const char* const kEngines[] = {"sqlite", "postgresql"};
 
-// The median of kRuns timings in milliseconds, after one run to warm up.
+// The median of kRuns timings in milliseconds, after runs to warm up.
 double medianMs(const std::function<void()>& run)
 {
-    run();
+    for (int i = 0; i < kWarmUps; ++i)
+        run();
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer clock;
@@ -190,12 +192,12 @@ int runEngine(const char* engine)
 
 int runAll()
 {
-    std::printf("Article list at scale, medians of %d runs after a warm-up, in ms; memory in MB.\n"
+    std::printf("Article list at scale, medians of %d runs after %d to warm up, in ms; memory in MB.\n"
                 "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
                 "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
                 "peak: resident memory after LoadArticles above the program's with no rows;\n"
                 "UTF-8, UTF-16: the bytes of the rows' texts in each encoding.\n\n",
-                kRuns);
+                kRuns, kWarmUps);
     std::printf("| engine     |    rows |        1 |        2 |        3 |        4 |        5 |  1/3 |  "
                 "2/3 |  1/4 |  5/3 |   peak | UTF-8 | UTF-16 | peak/UTF-8 | peak/UTF-16 |\n");
     std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-----:|"

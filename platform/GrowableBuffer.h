@@ -71,15 +71,6 @@ public:
     {
         m_size = 0;
     }
-    // Hands the values over to the caller, who frees them with std::free.
-    T* release()
-    {
-        T* data = m_data;
-        m_data = nullptr;
-        m_size = m_capacity = 0;
-        return data;
-    }
-
 private:
     T* m_data = nullptr;
     std::size_t m_size = 0;

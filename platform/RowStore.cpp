@@ -4,13 +4,20 @@
 
 #include <limits>
 
+RowStore::RowStore() : m_text(std::make_shared<GrowableBuffer<char16_t>>())
+{
+}
+
 void RowStore::reset(int columns)
 {
     m_columns = columns;
     m_rows = 0;
     m_cells.clear();
-    m_text.clear();
-    m_sealed.reset();
+    // A buffer still shared with values of the last result is left to them.
+    if (m_text.use_count() == 1)
+        m_text->clear();
+    else
+        m_text = std::make_shared<GrowableBuffer<char16_t>>();
 }
 
 int RowStore::columnCount() const
@@ -48,7 +55,7 @@ void RowStore::addReal(double value)
 
 char16_t* RowStore::textRoom(std::size_t read, std::size_t chars)
 {
-    return m_text.reserveMore(read + chars + 1);
+    return m_text->reserveMore(read + chars + 1);
 }
 
 void RowStore::addText(std::size_t chars)
@@ -56,19 +63,16 @@ void RowStore::addText(std::size_t chars)
     if (chars > std::numeric_limits<std::uint32_t>::max())
         throw _com_error(E_OUTOFMEMORY);
     Cell cell{};
-    cell.offset = m_text.size();
+    cell.offset = m_text->size();
     cell.length = static_cast<std::uint32_t>(chars);
     cell.kind = Kind::Text;
     m_cells.append(&cell, 1);
-    m_text.grow(chars);
+    m_text->grow(chars);
 }
 
 void RowStore::seal()
 {
     m_rows = m_columns == 0 ? 0 : m_cells.size() / static_cast<std::size_t>(m_columns);
-    m_sealed = std::shared_ptr<const char16_t>(m_text.release(), [](const char16_t* text) {
-        std::free(const_cast<char16_t*>(text));
-    });
 }
 
 _variant_t RowStore::value(std::size_t row, int column) const
@@ -79,7 +83,7 @@ _variant_t RowStore::value(std::size_t row, int column) const
     case Kind::Text:
         if (cell.length == 0)
             return _variant_t(_bstr_t());
-        return _variant_t(_bstr_t(m_sealed, m_sealed.get() + cell.offset, cell.length));
+        return _variant_t(_bstr_t(m_text, m_text->data() + cell.offset, cell.length));
     case Kind::Integer:
         if (cell.integer >= std::numeric_limits<std::int32_t>::min() &&
             cell.integer <= std::numeric_limits<std::int32_t>::max())

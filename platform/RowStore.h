@@ -12,6 +12,8 @@
 class RowStore
 {
 public:
+    RowStore();
+
     void reset(int columns);
     int columnCount() const;
     std::size_t rowCount() const;
@@ -50,6 +52,6 @@ private:
     int m_columns = 0;
     std::size_t m_rows = 0;
     GrowableBuffer<Cell> m_cells;
-    GrowableBuffer<char16_t> m_text;
-    std::shared_ptr<const char16_t> m_sealed;
+    // Shared with the values handed out; reused for the next result once none is left.
+    std::shared_ptr<GrowableBuffer<char16_t>> m_text;
 };

@@ -51,6 +51,7 @@ private slots:
     void recordCountCountsRows();
     void valuesConvertToText();
     void nullValueRaises();
+    void valuesOutliveTheirResult();
     void refusedStatementRaisesWithSqlState();
     void dataChangingStatementTakesEffectAndLeavesClosed();
     void boundValuesComeBackUnchanged_data();
@@ -167,6 +168,21 @@ void TestComponent::nullValueRaises()
     QCOMPARE(recordset->GetFields()->GetItem(0)->GetValue().vt(), VT_NULL);
     QCOMPARE(errorOf([&] { text(recordset, 0); }), DISP_E_TYPEMISMATCH);
     QCOMPARE(text(recordset, 1).str(), std::string("x"));
+}
+
+void TestComponent::valuesOutliveTheirResult()
+{
+    m_db->addCategory("first result");
+    _RecordsetPtr recordset = openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
+    const _variant_t kept = recordset->GetFields()->GetItem(0)->GetValue();
+    recordset->Close();
+    m_db->execute("UPDATE Category SET CategoryName = ?", {"second, longer result"});
+    recordset->Open({"SELECT CategoryName FROM Category", {}}, m_connection.GetInterfacePtr(),
+                    adOpenKeyset, adLockOptimistic, adCmdText);
+    QCOMPARE(text(recordset, 0).str(), std::string("second, longer result"));
+    QCOMPARE(CString(_bstr_t(kept)).str(), std::string("first result"));
+    recordset.Release();
+    QCOMPARE(CString(_bstr_t(kept)).str(), std::string("first result"));
 }
 
 void TestComponent::refusedStatementRaisesWithSqlState()
