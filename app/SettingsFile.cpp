@@ -95,7 +95,9 @@ std::string unprotect(const std::string& stored)
 
 bool needsBraces(const std::string& value)
 {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t';
+    };
     return value.find_first_of(";{}") != std::string::npos ||
            (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
 }
@@ -126,15 +128,14 @@ CString SettingsFilePath(const CString& appDirectory)
 CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue)
 {
     char buffer[kValueBuffer];
-    GetPrivateProfileStringA(Settings::kSection, key, defaultValue, buffer, kValueBuffer,
-                             filePath);
+    GetPrivateProfileStringA(Settings::kSection, key, defaultValue, buffer, kValueBuffer, filePath);
     return CString(buffer);
 }
 
 CString ReadPassword(const CString& filePath)
 {
-    const std::string stored = readWhole(filePath, Settings::kPasswordKey,
-                                         Settings::kDefaultPassword);
+    const std::string stored =
+        readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword);
     return cutToValueLimit(unprotect(stored));
 }
 
@@ -152,8 +153,8 @@ bool WritePassword(const CString& filePath, const CString& password)
     return WriteSetting(filePath, Settings::kPasswordKey, CString(stored));
 }
 
-CString FormatConnectionString(const CString& server, const CString& user,
-                               const CString& password, const CString& database)
+CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
+                               const CString& database)
 {
     return CString("driver={SQL Server};SERVER=" + connectionValue(server) +
                    ";UID=" + connectionValue(user) + ";PWD=" + connectionValue(password) +

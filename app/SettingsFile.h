@@ -35,5 +35,5 @@ bool WriteSetting(const CString& filePath, const char* key, const CString& value
 // password is never stored in the clear.
 bool WritePassword(const CString& filePath, const CString& password);
 
-CString FormatConnectionString(const CString& server, const CString& user,
-                               const CString& password, const CString& database);
+CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
+                               const CString& database);

@@ -24,7 +24,8 @@ void check(SQLRETURN rc, const char* what)
 BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
 {
     check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment), "environment");
-    SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                  0);
     check(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection), "connection");
     std::u16string text = widen(connectionString);
     check(SQLDriverConnectW(m_connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
@@ -44,8 +45,9 @@ std::size_t BareOdbcLoop::run(const std::string& query)
     SQLHSTMT statement = nullptr;
     check(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement), "statement");
     std::u16string sql = widen(query);
-    check(SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(sql.data()), SQLINTEGER(sql.size())),
-          "execute");
+    check(
+        SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(sql.data()), SQLINTEGER(sql.size())),
+        "execute");
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement, &columns);
     std::vector<SQLWCHAR> buffer(8192);

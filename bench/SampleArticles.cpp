@@ -7,9 +7,11 @@ namespace {
 constexpr int kCategories = 20;
 constexpr int kRowsPerStatement = 100;
 
-const std::string kChinese = "春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月光疑是地上霜举头望山低头思故乡";
-const std::string kLatin = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
-                           "tempor incididunt ut labore et dolore magna aliqua. ";
+const std::string kChinese =
+    "春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月光疑是地上霜举头望山低头思故乡";
+const std::string kLatin =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+    "tempor incididunt ut labore et dolore magna aliqua. ";
 
 // count characters of the pattern, starting at a place that depends on i.
 std::string cut(const std::string& pattern, int i, int count, bool chinese)
@@ -43,7 +45,8 @@ CString SampleBody(int i)
 
 CString SampleAuthor(int i)
 {
-    return chinese(i) ? CString(cut(kChinese, i * 7, 4, true)) : CString("Author " + std::to_string(i % 997));
+    return chinese(i) ? CString(cut(kChinese, i * 7, 4, true))
+                      : CString("Author " + std::to_string(i % 997));
 }
 
 void FillSampleArticles(ScratchDatabase& db, int articles)

@@ -7,14 +7,17 @@
 //   bench_articles --memory        (internal) peak memory of the program after its list loads
 
 #include "BareOdbcLoop.h"
-#include "QuilloryDlg.h"
 #include "Quillory.h"
+#include "QuilloryDlg.h"
 #include "SampleArticles.h"
 #include "ScratchDatabase.h"
 #include "SharedObjects.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +26,6 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -62,16 +62,17 @@ void connectSharedObjects(const CString& connectionString)
     g_pRecordset.CreateInstance(CLSID_Recordset);
 }
 
-void componentAlone()
+// The article list read by the component alone, every value turned into the text the window
+// would be given; returns the bytes of those texts.
+std::size_t componentAlone()
 {
     RunStatement(ArticleListQuery());
-    std::size_t characters = 0;
+    std::size_t bytes = 0;
     for (; !SharedRecordsetAtEnd(); MoveToNextRow()) {
         for (long column = 0; column < 5; ++column)
-            characters += static_cast<std::size_t>(FieldText(column).GetLength());
+            bytes += static_cast<std::size_t>(FieldText(column).GetLength());
     }
-    if (characters == 0)
-        std::fputs("no rows read\n", stderr);
+    return bytes;
 }
 
 double qtModelView(const CString& connectionString)
@@ -103,18 +104,6 @@ double qtModelView(const CString& connectionString)
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase("bench");
     return ms;
-}
-
-// The bytes of the list's texts: every cell of every row as the window keeps it.
-double textMegabytes()
-{
-    RunStatement(ArticleListQuery());
-    std::size_t bytes = 0;
-    for (; !SharedRecordsetAtEnd(); MoveToNextRow()) {
-        for (long column = 0; column < 5; ++column)
-            bytes += static_cast<std::size_t>(FieldText(column).GetLength());
-    }
-    return static_cast<double>(bytes) / 1e6;
 }
 
 long peakKilobytes(const CString& connectionString)
@@ -161,7 +150,8 @@ int runEngine(const char* engine)
             window.LoadArticles();
             QCoreApplication::processEvents();
         });
-        const double component = medianMs(componentAlone);
+        std::size_t textBytes = 0;
+        const double component = medianMs([&] { textBytes = componentAlone(); });
         BareOdbcLoop loop(db.connectionString().str());
         std::size_t wideCharacters = 0;
         const double bare = medianMs([&] { wideCharacters = loop.run(articleQuery()); });
@@ -174,15 +164,16 @@ int runEngine(const char* engine)
             window.LoadArticles();
             QCoreApplication::processEvents();
         });
-        const double text = textMegabytes();
+        const double text = static_cast<double>(textBytes) / 1e6;
         const double wideText = static_cast<double>(wideCharacters) * 2 / 1e6;
-        const double peak = static_cast<double>(peakKilobytes(db.connectionString()) - emptyPeak) / 1e3;
+        const double peak =
+            static_cast<double>(peakKilobytes(db.connectionString()) - emptyPeak) / 1e3;
 
-        std::printf("| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | %4.2f | "
-                    "%4.2f | %6.1f | %6.1f | %6.1f | %4.2f | %4.2f |\n",
-                    engine, size, load, component, bare, modelView, command, load / bare,
-                    component / bare, load / modelView, command / bare, peak, text, wideText,
-                    peak / text, peak / wideText);
+        std::printf(
+            "| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | %4.2f | "
+            "%4.2f | %6.1f | %6.1f | %6.1f | %4.2f | %4.2f |\n",
+            engine, size, load, component, bare, modelView, command, load / bare, component / bare,
+            load / modelView, command / bare, peak, text, wideText, peak / text, peak / wideText);
         std::fflush(stdout);
         g_pRecordset.Release();
         g_pConnection.Release();
@@ -192,16 +183,19 @@ int runEngine(const char* engine)
 
 int runAll()
 {
-    std::printf("Article list at scale, medians of %d runs after %d to warm up, in ms; memory in MB.\n"
-                "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
-                "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
-                "peak: resident memory after LoadArticles above the program's with no rows;\n"
-                "UTF-8, UTF-16: the bytes of the rows' texts in each encoding.\n\n",
-                kRuns, kWarmUps);
-    std::printf("| engine     |    rows |        1 |        2 |        3 |        4 |        5 |  1/3 |  "
-                "2/3 |  1/4 |  5/3 |   peak | UTF-8 | UTF-16 | peak/UTF-8 | peak/UTF-16 |\n");
-    std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-----:|"
-                "-----:|-----:|-----:|-------:|-------:|-------:|-----:|-----:|\n");
+    std::printf(
+        "Article list at scale, medians of %d runs after %d to warm up, in ms; memory in MB.\n"
+        "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
+        "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
+        "peak: resident memory after LoadArticles above the program's with no rows;\n"
+        "UTF-8, UTF-16: the bytes of the rows' texts in each encoding.\n\n",
+        kRuns, kWarmUps);
+    std::printf(
+        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |  1/3 |  "
+        "2/3 |  1/4 |  5/3 |   peak | UTF-8 | UTF-16 | peak/UTF-8 | peak/UTF-16 |\n");
+    std::printf(
+        "|------------|--------:|---------:|---------:|---------:|---------:|---------:|-----:|"
+        "-----:|-----:|-----:|-------:|-------:|-------:|-----:|-----:|\n");
     std::fflush(stdout);
     for (const char* engine : kEngines) {
         QTemporaryDir config;

@@ -2,8 +2,8 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 

@@ -9,8 +9,8 @@ void CloseSharedRecordset()
 
 void OpenSharedRecordset(const BoundStatement& statement)
 {
-    g_pRecordset->Open(statement, g_pConnection.GetInterfacePtr(), adOpenKeyset,
-                       adLockOptimistic, adCmdText);
+    g_pRecordset->Open(statement, g_pConnection.GetInterfacePtr(), adOpenKeyset, adLockOptimistic,
+                       adCmdText);
 }
 
 void RunStatement(const BoundStatement& statement)

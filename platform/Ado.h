@@ -101,8 +101,8 @@ public:
 
     // Runs the statement. One that returns rows leaves the recordset open on its first row,
     // with every row read; one that returns none has taken effect and leaves it closed.
-    void Open(const BoundStatement& source, Connection* activeConnection,
-              CursorTypeEnum cursorType, LockTypeEnum lockType, long options);
+    void Open(const BoundStatement& source, Connection* activeConnection, CursorTypeEnum cursorType,
+              LockTypeEnum lockType, long options);
     // Changes nothing on a recordset that is not open.
     void Close();
     long GetState() const;

@@ -6,8 +6,6 @@ struct Command::Impl
     std::shared_ptr<OdbcEnvironment> environment = OdbcEnvironment::Acquire();
 };
 
-Command::Command() : m_impl(std::make_unique<Impl>())
-{
-}
+Command::Command() : m_impl(std::make_unique<Impl>()) {}
 
 Command::~Command() = default;

@@ -15,9 +15,7 @@ SQLWCHAR* wide(std::u16string& text)
 
 } // namespace
 
-Connection::Connection() : m_impl(std::make_unique<Impl>())
-{
-}
+Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
 
 Connection::~Connection() = default;
 
@@ -58,8 +56,8 @@ long Connection::GetCommandTimeout() const
     return m_impl->commandTimeout;
 }
 
-void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user,
-                      const _bstr_t& password, long options)
+void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, const _bstr_t& password,
+                      long options)
 {
     if (m_impl->open)
         throw _com_error(kObjectOpen);
@@ -77,8 +75,8 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user,
         connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_impl->connectionTimeout)), 0));
     connection.check(SQLDriverConnectW(connection.get(), nullptr, wide(text),
-                                       static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT));
+                                       static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                       SQL_DRIVER_NOPROMPT));
     m_impl->connection = std::move(connection);
     m_impl->open = true;
 }

@@ -21,8 +21,7 @@ struct Recordset::Impl
 };
 
 Recordset::Recordset() : m_impl(std::make_unique<Impl>()), m_fields(std::make_unique<Fields>(*this))
-{
-}
+{}
 
 Recordset::~Recordset() = default;
 
@@ -43,8 +42,8 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
     if (!connection.open)
         throw _com_error(kObjectClosed);
 
-    Odbc::Handle statement = RunStatement(connection.connection.get(), source,
-                                          connection.commandTimeout);
+    Odbc::Handle statement =
+        RunStatement(connection.connection.get(), source, connection.commandTimeout);
     if (!ReadAllRows(statement, connection.connection.get(), m_impl->rows))
         return;
     m_impl->current = 0;
@@ -92,9 +91,7 @@ Fields* Recordset::GetFields()
     return m_fields.get();
 }
 
-Fields::Fields(const Recordset& recordset) : m_recordset(recordset)
-{
-}
+Fields::Fields(const Recordset& recordset) : m_recordset(recordset) {}
 
 Field* Fields::GetItem(long index)
 {
@@ -110,9 +107,7 @@ long Fields::GetCount() const
     return m_recordset.impl().rows.columnCount();
 }
 
-Field::Field(const Recordset& recordset, long index) : m_recordset(recordset), m_index(index)
-{
-}
+Field::Field(const Recordset& recordset, long index) : m_recordset(recordset), m_index(index) {}
 
 _variant_t Field::GetValue() const
 {

@@ -10,7 +10,9 @@ namespace {
 
 mode_t modeForReplacement(const std::string& path)
 {
-    struct stat old {};
+    struct stat old
+    {
+    };
     if (stat(path.c_str(), &old) == 0)
         return old.st_mode & 07777;
     const mode_t mask = umask(0);
@@ -43,8 +45,8 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    const bool ok = fchmod(fd, modeForReplacement(path)) == 0 && writeAll(fd, contents) &&
-                    fsync(fd) == 0;
+    const bool ok =
+        fchmod(fd, modeForReplacement(path)) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!ok || !closed || rename(temporary.data(), path.c_str()) != 0) {
         unlink(temporary.data());

@@ -2,17 +2,11 @@
 
 #include <utility>
 
-CString::CString(const char* text) : m_text(text ? text : "")
-{
-}
+CString::CString(const char* text) : m_text(text ? text : "") {}
 
-CString::CString(std::string text) : m_text(std::move(text))
-{
-}
+CString::CString(std::string text) : m_text(std::move(text)) {}
 
-CString::CString(std::string_view text) : m_text(text)
-{
-}
+CString::CString(std::string_view text) : m_text(text) {}
 
 int CString::GetLength() const
 {

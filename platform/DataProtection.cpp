@@ -19,9 +19,7 @@ unsigned char* bytes(std::string& text)
 class KeyWiper
 {
 public:
-    explicit KeyWiper(std::string& key) : m_key(key)
-    {
-    }
+    explicit KeyWiper(std::string& key) : m_key(key) {}
     ~KeyWiper()
     {
         sodium_memzero(m_key.data(), m_key.size());

@@ -5,9 +5,9 @@
 #include "WinApp.h"
 #include "WndImpl.h"
 
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -21,8 +21,8 @@ std::vector<CDialog*>& openDialogs()
 // A window without a position of its own is centred over its owner, or on the screen.
 void centre(QWidget* window, QWidget* owner)
 {
-    const QRect area = owner ? owner->frameGeometry()
-                             : QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect area =
+        owner ? owner->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
     QRect frame(QPoint(), window->size());
     frame.moveCenter(area.center());
     window->move(frame.topLeft());
@@ -44,9 +44,7 @@ CWnd* GetActiveDialog()
     return openDialogs().empty() ? nullptr : openDialogs().back();
 }
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent)
-{
-}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog()
 {

@@ -2,8 +2,8 @@
 
 #include "FontSubstitution.h"
 
-#include <QFontMetrics>
 #include <cmath>
+#include <QFontMetrics>
 
 namespace {
 

@@ -36,9 +36,8 @@ QWidget* makeControl(const ControlTemplate& control, CDialog& dialog, QWidget* p
         auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         const int id = control.id;
-        QObject::connect(button, &QPushButton::clicked, parent, [&dialog, id] {
-            dialog.OnCommandKey(id);
-        });
+        QObject::connect(button, &QPushButton::clicked, parent,
+                         [&dialog, id] { dialog.OnCommandKey(id); });
         return button;
     }
     case ControlKind::ComboBox:

@@ -24,11 +24,11 @@ std::string driverLibrary(SQLHENV environment, const std::string& driverName)
     SQLSMALLINT descriptionLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(Odbc::Check(
-        SQLDriversW(environment, direction, description, SQLSMALLINT(std::size(description)),
-                    &descriptionLength, attributes, SQLSMALLINT(std::size(attributes)),
-                    &attributesLength),
-        SQL_HANDLE_ENV, environment))) {
+    while (SQL_SUCCEEDED(
+        Odbc::Check(SQLDriversW(environment, direction, description,
+                                SQLSMALLINT(std::size(description)), &descriptionLength, attributes,
+                                SQLSMALLINT(std::size(attributes)), &attributesLength),
+                    SQL_HANDLE_ENV, environment))) {
         direction = SQL_FETCH_NEXT;
         if (strcasecmp(narrow(description, descriptionLength).c_str(), driverName.c_str()) != 0)
             continue;

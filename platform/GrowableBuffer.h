@@ -71,6 +71,7 @@ public:
     {
         m_size = 0;
     }
+
 private:
     T* m_data = nullptr;
     std::size_t m_size = 0;

@@ -2,11 +2,11 @@
 
 #include "DialogTemplate.h"
 
+#include <map>
+#include <memory>
 #include <QBuffer>
 #include <QIcon>
 #include <QImageReader>
-#include <map>
-#include <memory>
 
 struct HICON__
 {
@@ -21,7 +21,8 @@ HICON LoadIconResource(UINT id)
     const auto bytes = FindIconResource(id);
     if (bytes.empty())
         return nullptr;
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer, "ico");
     auto icon = std::make_unique<HICON__>();

@@ -1,7 +1,7 @@
 #include "ListModel.h"
 
-#include <QMetaObject>
 #include <algorithm>
+#include <QMetaObject>
 
 namespace {
 
@@ -21,9 +21,7 @@ std::pair<std::size_t, std::size_t> cellRange(std::string_view row, int column)
 
 } // namespace
 
-ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent)
-{
-}
+ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int ListModel::rowCount(const QModelIndex& parent) const
 {
@@ -168,7 +166,8 @@ void ListModel::scheduleAnnouncement()
     if (m_announcementScheduled)
         return;
     m_announcementScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { announcePending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { announcePending(); }, Qt::QueuedConnection);
 }
 
 void ListModel::announcePending()

@@ -7,9 +7,9 @@
 
 #include "GrowableBuffer.h"
 
+#include <cstdint>
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -43,9 +43,10 @@ void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
                                              : QAbstractItemView::NoEditTriggers);
     // Without LVS_SHOWSELALWAYS the selection fades when the list loses the focus.
     QPalette colours = palette();
-    const QPalette::ColorGroup shown = (style & LVS_SHOWSELALWAYS) ? QPalette::Active
-                                                                    : QPalette::Disabled;
-    colours.setBrush(QPalette::Inactive, QPalette::Highlight, colours.brush(shown, QPalette::Highlight));
+    const QPalette::ColorGroup shown =
+        (style & LVS_SHOWSELALWAYS) ? QPalette::Active : QPalette::Disabled;
+    colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     colours.brush(shown, QPalette::Highlight));
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(shown, QPalette::HighlightedText));
     setPalette(colours);

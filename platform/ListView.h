@@ -5,8 +5,8 @@
 
 #include "ListModel.h"
 
-#include <QTableView>
 #include <functional>
+#include <QTableView>
 
 class ListView : public QTableView
 {

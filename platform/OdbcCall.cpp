@@ -56,8 +56,7 @@ Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
 
 Handle::Handle(Handle&& other) noexcept
     : m_type(other.m_type), m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+{}
 
 Handle& Handle::operator=(Handle&& other) noexcept
 {

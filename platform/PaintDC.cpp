@@ -6,9 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 
-CPaintDC::CPaintDC(CWnd* window) : m_window(window)
-{
-}
+CPaintDC::CPaintDC(CWnd* window) : m_window(window) {}
 
 HDC CPaintDC::GetSafeHdc() const
 {

@@ -5,9 +5,9 @@
 #include "UserConfigDir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,9 +161,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return 0;
     std::string_view result = defaultValue ? defaultValue : "";
     bool missing = false;
-    const auto contents = section && key && fileName
-                              ? readFile(ResolveProfilePath(fileName), missing)
-                              : std::nullopt;
+    const auto contents =
+        section && key && fileName ? readFile(ResolveProfilePath(fileName), missing) : std::nullopt;
     ProfileText text;
     if (contents) {
         text = splitLines(*contents);

@@ -73,9 +73,8 @@ void readText(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows
         const bool more = indicator == SQL_NO_TOTAL ||
                           static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room;
         if (rc == SQL_SUCCESS_WITH_INFO && more) {
-            const std::size_t left = indicator == SQL_NO_TOTAL
-                                         ? room
-                                         : indicator / sizeof(SQLWCHAR) - room;
+            const std::size_t left =
+                indicator == SQL_NO_TOTAL ? room : indicator / sizeof(SQLWCHAR) - room;
             read += room;
             room = std::max<std::size_t>(left, kFirstChunkChars);
             continue;
@@ -85,8 +84,6 @@ void readText(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows
     }
     rows.addText(read);
 }
-
-
 
 // The columns bound to buffers that each fetch fills in one call; a text longer than its
 // buffer is read again whole with SQLGetData, which the driver allows on bound columns.
@@ -110,8 +107,7 @@ public:
                 break;
             case ColumnKind::Text:
                 statement.check(SQLBindCol(statement.get(), column, SQL_C_WCHAR, text(i),
-                                           (kBoundChars + 1) * sizeof(SQLWCHAR),
-                                           &m_indicators[i]));
+                                           (kBoundChars + 1) * sizeof(SQLWCHAR), &m_indicators[i]));
                 break;
             }
         }
@@ -155,7 +151,8 @@ private:
 
     void storeText(std::size_t column, SQLLEN indicator, RowStore& rows) const
     {
-        if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundChars) {
+        if (indicator == SQL_NO_TOTAL ||
+            static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundChars) {
             readText(m_statement, static_cast<SQLUSMALLINT>(column + 1), rows);
             return;
         }
@@ -177,11 +174,12 @@ bool canReadBoundColumnsAgain(SQLHDBC connection)
 {
     SQLUINTEGER extensions = 0;
     return SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &extensions,
-                                                   sizeof extensions, nullptr)) &&
+                                     sizeof extensions, nullptr)) &&
            (extensions & SQL_GD_BOUND) && (extensions & SQL_GD_ANY_ORDER);
 }
 
-void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds, RowStore& rows)
+void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds,
+                 RowStore& rows)
 {
     const auto columns = static_cast<SQLUSMALLINT>(kinds.size());
     while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA) {

@@ -4,9 +4,7 @@
 
 #include <limits>
 
-RowStore::RowStore() : m_text(std::make_shared<GrowableBuffer<char16_t>>())
-{
-}
+RowStore::RowStore() : m_text(std::make_shared<GrowableBuffer<char16_t>>()) {}
 
 void RowStore::reset(int columns)
 {
@@ -77,8 +75,9 @@ void RowStore::seal()
 
 _variant_t RowStore::value(std::size_t row, int column) const
 {
-    const Cell& cell = m_cells.data()[row * static_cast<std::size_t>(m_columns) +
-                                      static_cast<std::size_t>(column)];
+    const Cell& cell =
+        m_cells
+            .data()[row * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(column)];
     switch (cell.kind) {
     case Kind::Text:
         if (cell.length == 0)

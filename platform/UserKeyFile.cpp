@@ -39,7 +39,9 @@ std::optional<std::string> readKey(const std::string& path)
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {
+    };
     std::string key(kKeyBytes, '\0');
     const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ownedAndPrivate(info) &&
                     info.st_size == static_cast<off_t>(kKeyBytes) &&
@@ -57,9 +59,11 @@ std::optional<std::string> readKey(const std::string& path)
 void createKey(const std::string& path)
 {
     const std::string folder = keyFolder();
-    struct stat info {};
-    if (!makeFolder(folder, 0700) || lstat(folder.c_str(), &info) != 0 ||
-        !S_ISDIR(info.st_mode) || !ownedAndPrivate(info))
+    struct stat info
+    {
+    };
+    if (!makeFolder(folder, 0700) || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        !ownedAndPrivate(info))
         return;
     std::vector<unsigned char> key(kKeyBytes);
     randombytes_buf(key.data(), key.size());
@@ -67,8 +71,8 @@ void createKey(const std::string& path)
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    const bool written = write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                         fsync(fd) == 0;
+    const bool written =
+        write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
     close(fd);
     sodium_memzero(key.data(), key.size());
     if (written)
@@ -88,7 +92,9 @@ std::optional<std::string> LoadUserKey(bool createIfMissing)
     if (sodium_init() < 0)
         return std::nullopt;
     const std::string path = UserKeyPath();
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (createIfMissing && lstat(path.c_str(), &info) != 0 && errno == ENOENT)
         createKey(path);
     return readKey(path);

@@ -1,20 +1,16 @@
 #include "Variant.h"
 
-#include "CString.h"
 #include "CodePage.h"
 #include "ComError.h"
+#include "CString.h"
 
 #include <charconv>
 #include <cstdio>
 #include <utility>
 
-_bstr_t::_bstr_t(const char* text) : _bstr_t(MultiByteToWide(text ? text : ""))
-{
-}
+_bstr_t::_bstr_t(const char* text) : _bstr_t(MultiByteToWide(text ? text : "")) {}
 
-_bstr_t::_bstr_t(const CString& text) : _bstr_t(MultiByteToWide(text.str()))
-{
-}
+_bstr_t::_bstr_t(const CString& text) : _bstr_t(MultiByteToWide(text.str())) {}
 
 _bstr_t::_bstr_t(std::u16string text)
 {
@@ -28,8 +24,7 @@ _bstr_t::_bstr_t(std::u16string text)
 
 _bstr_t::_bstr_t(std::shared_ptr<const void> owner, const char16_t* text, std::size_t length)
     : m_owner(std::move(owner)), m_text(text), m_length(length)
-{
-}
+{}
 
 std::u16string_view _bstr_t::wide() const
 {
@@ -46,33 +41,19 @@ _bstr_t::operator CString() const
     return CString(WideToMultiByte(wide()));
 }
 
-_variant_t::_variant_t(std::int32_t value) : m_vt(VT_I4), m_integer(value)
-{
-}
+_variant_t::_variant_t(std::int32_t value) : m_vt(VT_I4), m_integer(value) {}
 
-_variant_t::_variant_t(long value) : m_vt(VT_I4), m_integer(static_cast<std::int32_t>(value))
-{
-}
+_variant_t::_variant_t(long value) : m_vt(VT_I4), m_integer(static_cast<std::int32_t>(value)) {}
 
-_variant_t::_variant_t(double value) : m_vt(VT_R8), m_real(value)
-{
-}
+_variant_t::_variant_t(double value) : m_vt(VT_R8), m_real(value) {}
 
-_variant_t::_variant_t(const _bstr_t& text) : m_vt(VT_BSTR), m_text(text)
-{
-}
+_variant_t::_variant_t(const _bstr_t& text) : m_vt(VT_BSTR), m_text(text) {}
 
-_variant_t::_variant_t(_bstr_t&& text) : m_vt(VT_BSTR), m_text(std::move(text))
-{
-}
+_variant_t::_variant_t(_bstr_t&& text) : m_vt(VT_BSTR), m_text(std::move(text)) {}
 
-_variant_t::_variant_t(const char* text) : m_vt(VT_BSTR), m_text(text)
-{
-}
+_variant_t::_variant_t(const char* text) : m_vt(VT_BSTR), m_text(text) {}
 
-_variant_t::_variant_t(const CString& text) : m_vt(VT_BSTR), m_text(text)
-{
-}
+_variant_t::_variant_t(const CString& text) : m_vt(VT_BSTR), m_text(text) {}
 
 _variant_t _variant_t::Null()
 {

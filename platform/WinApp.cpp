@@ -25,8 +25,7 @@ std::string nameFromExecutable()
 
 } // namespace
 
-CWinApp::CWinApp(const char* appName)
-    : m_appName(appName ? appName : nameFromExecutable())
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : nameFromExecutable())
 {
     m_pszAppName = m_appName.c_str();
     g_app = this;

@@ -63,12 +63,9 @@ LONG RECT::Height() const
 
 CDataExchange::CDataExchange(CWnd* dialog, BOOL saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
-{
-}
+{}
 
-CWnd::CWnd() : m_impl(std::make_unique<Impl>())
-{
-}
+CWnd::CWnd() : m_impl(std::make_unique<Impl>()) {}
 
 CWnd::~CWnd() = default;
 
@@ -196,13 +193,9 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate)
     return TRUE;
 }
 
-void CWnd::DoDataExchange(CDataExchange*)
-{
-}
+void CWnd::DoDataExchange(CDataExchange*) {}
 
-void CWnd::OnStyleChanged()
-{
-}
+void CWnd::OnStyleChanged() {}
 
 void CWnd::OnPaint()
 {
@@ -220,9 +213,8 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
         return;
     control.impl().widget = FindControl(exchange->m_pDlgWnd->impl().widget, id);
     control.impl().id = id;
-    control.impl().style = control.impl().widget
-                               ? control.impl().widget->property("controlStyle").toUInt()
-                               : 0;
+    control.impl().style =
+        control.impl().widget ? control.impl().widget->property("controlStyle").toUInt() : 0;
     control.OnStyleChanged();
 }
 

@@ -109,8 +109,7 @@ void TestArticleWindow::listsEveryArticleInQueryOrder()
     for (const auto& row : shown)
         QVERIFY(row[1] != "orphan");
     QCOMPARE(m_fixture->list().model()->rowCount(), 3);
-    QCOMPARE(m_fixture->list().model()->index(0, 0).data().toString().toStdString(),
-             shown[0][0]);
+    QCOMPARE(m_fixture->list().model()->index(0, 0).data().toString().toStdString(), shown[0][0]);
 }
 
 void TestArticleWindow::emptyTablesGiveEmptyListAndBox()
@@ -183,9 +182,10 @@ void TestArticleWindow::doubleClickCopiesMarkedRow_data()
     QTest::newRow("its own category") << QStringList({"Art", "Science"}) << "Science"
                                       << "Science";
     QTest::newRow("a later item beginning with the name wins over item 0")
-        << QStringList({"Art", "Art history", "Music"}) << "Art" << "Art history";
-    QTest::newRow("the search ignores case")
-        << QStringList({"zoo keepers", "Zoo"}) << "Zoo" << "zoo keepers";
+        << QStringList({"Art", "Art history", "Music"}) << "Art"
+        << "Art history";
+    QTest::newRow("the search ignores case") << QStringList({"zoo keepers", "Zoo"}) << "Zoo"
+                                             << "zoo keepers";
 }
 
 void TestArticleWindow::doubleClickCopiesMarkedRow()
@@ -260,7 +260,8 @@ void TestArticleWindow::severalSelectedRowsActOnTheMark()
     QCOMPARE(m_fixture->list().selectionModel()->selectedRows().size(), 2);
     QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), 1);
     m_fixture->doubleClickAt(m_fixture->rowCentre(2), Qt::ShiftModifier);
-    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE), m_fixture->window().m_listArticles.GetItemText(1, 1));
+    QCOMPARE(m_fixture->editText(IDC_EDIT_TITLE),
+             m_fixture->window().m_listArticles.GetItemText(1, 1));
 
     m_fixture->reload();
     QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), -1);
@@ -323,8 +324,8 @@ void TestArticleWindow::minimisedWindowShowsItsIcon()
     widget->showMinimized();
     QTRY_VERIFY(window.IsIconic());
     const QImage minimised = ownPainting();
-    const QImage icon = widget->windowIcon().pixmap(32, 32).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage icon =
+        widget->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     const int x = (widget->width() - 32 + 1) / 2;
     const int y = (widget->height() - 32 + 1) / 2;
     // The icon's opaque pixels stand at the middle of the client area.

@@ -130,9 +130,9 @@ void TestComponent::recordCountCountsRows()
 {
     for (const char* name : {"b", "a", "c"})
         m_db->addCategory(name);
-    const _RecordsetPtr recordset =
-        openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category WHERE CategoryName <> ?",
-                      {_variant_t("c")});
+    const _RecordsetPtr recordset = openRecordset(
+        *m_db, m_connection, "SELECT CategoryName FROM Category WHERE CategoryName <> ?",
+        {_variant_t("c")});
     QCOMPARE(recordset->GetRecordCount(), 2L);
     QStringList names;
     for (; !recordset->GetadoEOF(); recordset->MoveNext())
@@ -173,7 +173,8 @@ void TestComponent::nullValueRaises()
 void TestComponent::valuesOutliveTheirResult()
 {
     m_db->addCategory("first result");
-    _RecordsetPtr recordset = openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
+    _RecordsetPtr recordset =
+        openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
     const _variant_t kept = recordset->GetFields()->GetItem(0)->GetValue();
     recordset->Close();
     m_db->execute("UPDATE Category SET CategoryName = ?", {"second, longer result"});
@@ -218,8 +219,8 @@ void TestComponent::dataChangingStatementTakesEffectAndLeavesClosed()
     ScratchDatabase& db = *m_db;
     QCOMPARE(db.query("SELECT CategoryName FROM Category").at(0).at(0).str(),
              std::string("新类别"));
-    const _RecordsetPtr none = openRecordset(*m_db, m_connection,
-                                             "DELETE FROM Category WHERE ID = ?", {-12345.0});
+    const _RecordsetPtr none =
+        openRecordset(*m_db, m_connection, "DELETE FROM Category WHERE ID = ?", {-12345.0});
     QCOMPARE(none->GetState(), long(adStateClosed));
 }
 

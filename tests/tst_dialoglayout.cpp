@@ -8,6 +8,7 @@
 #include "WinApp.h"
 #include "WndImpl.h"
 
+#include <cmath>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <cmath>
 
 namespace {
 
@@ -115,10 +115,11 @@ void TestDialogLayout::layout()
             QVERIFY2(widget->height() < expected.height(), qPrintable(name));
             QVERIFY(combo->maxVisibleItems() >= 1);
         } else {
-            QVERIFY2(widget->geometry() == expected,
-                     qPrintable(name + QString(": %1,%2 %3x%4")
-                                           .arg(widget->x()).arg(widget->y())
-                                           .arg(widget->width()).arg(widget->height())));
+            QVERIFY2(widget->geometry() == expected, qPrintable(name + QString(": %1,%2 %3x%4")
+                                                                           .arg(widget->x())
+                                                                           .arg(widget->y())
+                                                                           .arg(widget->width())
+                                                                           .arg(widget->height())));
         }
         if (control.kind != ControlKind::ListView && control.kind != ControlKind::ComboBox)
             QCOMPARE(textOf(widget), QString::fromUtf8(control.text));

@@ -2,12 +2,12 @@
 
 #include "PrivateProfile.h"
 
+#include <csignal>
+#include <filesystem>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <filesystem>
 #include <sys/resource.h>
 
 namespace {
@@ -71,8 +71,8 @@ void TestPrivateProfile::read_data()
 
     QTest::newRow("missing file") << QByteArray() << QByteArray("Server")
                                   << QByteArray("<default>");
-    QTest::newRow("missing section") << QByteArray("[Other]\nServer=x\n") << QByteArray("Server")
-                                     << QByteArray("<default>");
+    QTest::newRow("missing section")
+        << QByteArray("[Other]\nServer=x\n") << QByteArray("Server") << QByteArray("<default>");
     QTest::newRow("missing key") << QByteArray("[DatabaseConfig]\nUser=sa\n")
                                  << QByteArray("Server") << QByteArray("<default>");
     QTest::newRow("present, empty value is empty, not the default")
@@ -84,11 +84,10 @@ void TestPrivateProfile::read_data()
         << QByteArray("[databaseconfig]\nSERVER=host\n") << QByteArray("server")
         << QByteArray("host");
     QTest::newRow("comment line is no key")
-        << QByteArray("[DatabaseConfig]\n;Server=commented\nServer=real\n")
-        << QByteArray("Server") << QByteArray("real");
-    QTest::newRow("CRLF line ends")
-        << QByteArray("[DatabaseConfig]\r\nServer=crlf\r\nUser=u\r\n") << QByteArray("Server")
-        << QByteArray("crlf");
+        << QByteArray("[DatabaseConfig]\n;Server=commented\nServer=real\n") << QByteArray("Server")
+        << QByteArray("real");
+    QTest::newRow("CRLF line ends") << QByteArray("[DatabaseConfig]\r\nServer=crlf\r\nUser=u\r\n")
+                                    << QByteArray("Server") << QByteArray("crlf");
     QTest::newRow("first of duplicate keys wins")
         << QByteArray("[DatabaseConfig]\nServer=first\nServer=second\n") << QByteArray("Server")
         << QByteArray("first");
@@ -99,8 +98,7 @@ void TestPrivateProfile::read_data()
         << QByteArray("[Other]\nServer=other\n[DatabaseConfig]\nUser=u\n") << QByteArray("Server")
         << QByteArray("<default>");
     QTest::newRow("value keeps '=' and ';' inside")
-        << QByteArray("[DatabaseConfig]\nPWD=a=b;c\n") << QByteArray("PWD")
-        << QByteArray("a=b;c");
+        << QByteArray("[DatabaseConfig]\nPWD=a=b;c\n") << QByteArray("PWD") << QByteArray("a=b;c");
     QTest::newRow("lines without '=' are passed over")
         << QByteArray("[DatabaseConfig]\njunk line\nServer=ok\n") << QByteArray("Server")
         << QByteArray("ok");
@@ -108,8 +106,7 @@ void TestPrivateProfile::read_data()
         << QByteArray("\x00\xff\xfe[\x01\x02=\x03\n\xc3\x28]]\n", 14) << QByteArray("Server")
         << QByteArray("<default>");
     QTest::newRow("last line without line end")
-        << QByteArray("[DatabaseConfig]\nServer=end") << QByteArray("Server")
-        << QByteArray("end");
+        << QByteArray("[DatabaseConfig]\nServer=end") << QByteArray("Server") << QByteArray("end");
 }
 
 void TestPrivateProfile::read()
@@ -157,8 +154,8 @@ void TestPrivateProfile::write_data()
         << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
         << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
     QTest::newRow("keeps CRLF line ends")
-        << QByteArray("[DatabaseConfig]\r\nServer=a\r\n") << QByteArray("User")
-        << QByteArray("u") << QByteArray("[DatabaseConfig]\r\nServer=a\r\nUser=u\r\n");
+        << QByteArray("[DatabaseConfig]\r\nServer=a\r\n") << QByteArray("User") << QByteArray("u")
+        << QByteArray("[DatabaseConfig]\r\nServer=a\r\nUser=u\r\n");
     QTest::newRow("empty value stays as a key with nothing after '='")
         << QByteArray("[DatabaseConfig]\nServer=a\n") << QByteArray("Server") << QByteArray()
         << QByteArray("[DatabaseConfig]\nServer=\n");
@@ -205,9 +202,8 @@ void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
     rlimit small = saved;
     small.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &small);
-    const BOOL written = WritePrivateProfileStringA("DatabaseConfig", "Server",
-                                                    QByteArray(200, 'z').constData(),
-                                                    m_path.toUtf8().constData());
+    const BOOL written = WritePrivateProfileStringA(
+        "DatabaseConfig", "Server", QByteArray(200, 'z').constData(), m_path.toUtf8().constData());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 

@@ -2,10 +2,10 @@
 
 #include "RowId.h"
 
-#include <QTest>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <QTest>
 
 class TestRowId : public QObject
 {

@@ -5,8 +5,8 @@
 #include "SettingsFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -73,14 +73,20 @@ void TestSettingsFile::appDirectory_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("usual") << "/usr/local/bin/Quillory" << "/usr/local/bin/";
+    QTest::newRow("usual") << "/usr/local/bin/Quillory"
+                           << "/usr/local/bin/";
     QTest::newRow("folder named like the program") << "/opt/Quillory/bin/Quillory"
                                                    << "/opt/Quillory/bin/";
-    QTest::newRow("renamed executable") << "/home/li/工具/Articles" << "/home/li/工具/";
-    QTest::newRow("with an extension") << "/srv/app/Quillory.EXE" << "/srv/app/";
-    QTest::newRow("root folder") << "/Quillory" << "/";
-    QTest::newRow("bare name") << "Quillory" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("renamed executable") << "/home/li/工具/Articles"
+                                        << "/home/li/工具/";
+    QTest::newRow("with an extension") << "/srv/app/Quillory.EXE"
+                                       << "/srv/app/";
+    QTest::newRow("root folder") << "/Quillory"
+                                 << "/";
+    QTest::newRow("bare name") << "Quillory"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSettingsFile::appDirectory()
@@ -120,9 +126,9 @@ void TestSettingsFile::valuesAreCutTo99Bytes()
 {
     const QByteArray longServer(150, 's');
     const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
-    writeAll(QString::fromStdString(m_file.str()),
-             "[DatabaseConfig]\nServer=" + longServer + "\nDatabase=" + chinese + "\nPWD=" +
-                 chinese + "\n");
+    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nServer=" + longServer +
+                                                       "\nDatabase=" + chinese +
+                                                       "\nPWD=" + chinese + "\n");
     QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Server", "").str()),
              longServer.left(99));
     QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Database", "").str()),
@@ -136,15 +142,27 @@ void TestSettingsFile::connectionString_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain values inserted as they are")
-        << "db,1433" << "secret" << "SERVER=db,1433;UID=u;PWD=secret;DATABASE=d";
-    QTest::newRow("empty server") << "" << "p" << "SERVER=;UID=u;PWD=p;DATABASE=d";
-    QTest::newRow("'=' stays unchanged") << "h" << "a=b" << "SERVER=h;UID=u;PWD=a=b;DATABASE=d";
-    QTest::newRow("';' is braced") << "h" << "a;DATABASE=master"
+        << "db,1433"
+        << "secret"
+        << "SERVER=db,1433;UID=u;PWD=secret;DATABASE=d";
+    QTest::newRow("empty server") << ""
+                                  << "p"
+                                  << "SERVER=;UID=u;PWD=p;DATABASE=d";
+    QTest::newRow("'=' stays unchanged") << "h"
+                                         << "a=b"
+                                         << "SERVER=h;UID=u;PWD=a=b;DATABASE=d";
+    QTest::newRow("';' is braced") << "h"
+                                   << "a;DATABASE=master"
                                    << "SERVER=h;UID=u;PWD={a;DATABASE=master};DATABASE=d";
     QTest::newRow("braces braced, closing brace doubled")
-        << "h" << "{x}y" << "SERVER=h;UID=u;PWD={{x}}y};DATABASE=d";
-    QTest::newRow("blank-edged value braced") << " h " << "p" << "SERVER={ h };UID=u;PWD=p;DATABASE=d";
-    QTest::newRow("instance name") << "host\\SQLEXPRESS" << "密码"
+        << "h"
+        << "{x}y"
+        << "SERVER=h;UID=u;PWD={{x}}y};DATABASE=d";
+    QTest::newRow("blank-edged value braced") << " h "
+                                              << "p"
+                                              << "SERVER={ h };UID=u;PWD=p;DATABASE=d";
+    QTest::newRow("instance name") << "host\\SQLEXPRESS"
+                                   << "密码"
                                    << "SERVER=host\\SQLEXPRESS;UID=u;PWD=密码;DATABASE=d";
 }
 

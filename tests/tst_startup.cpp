@@ -138,8 +138,8 @@ void TestStartup::openFails()
 {
     QFETCH(QString, failure);
     if (failure == "database")
-        m_db->database = CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db"
-                                                           : "no_such_database";
+        m_db->database =
+            CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
     else if (failure == "password")
         m_db->password = "wrong password";
     else
@@ -155,8 +155,8 @@ void TestStartup::openFails()
 
 void TestStartup::runShowsBoxThenWindowAndEnds()
 {
-    m_db->database = CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db"
-                                                       : "no_such_database";
+    m_db->database =
+        CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
     m_db->writeSettingsFile(ProgramFolder());
     MessageBoxRecorder boxes;
     CWnd* openWhileConnecting = reinterpret_cast<CWnd*>(1);

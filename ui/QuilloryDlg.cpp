@@ -16,8 +16,7 @@ constexpr const char* kLoadFailed = "数据加载失败";
 } // namespace Text
 
 constexpr DWORD kListExtendedStyle = LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
-                                     LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE |
-                                     LVS_EX_FLATSB;
+                                     LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FLATSB;
 
 struct Column
 {
@@ -39,8 +38,7 @@ constexpr int kCategoryCell = 4;
 
 CQuilloryDlg::CQuilloryDlg(CWnd* parent)
     : CDialog(IDD_QUILLORY_DIALOG, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME))
-{
-}
+{}
 
 CQuilloryDlg::~CQuilloryDlg() = default;
 

@@ -8,8 +8,8 @@
 #include "QuilloryDlg.h"
 #include "ScratchDatabase.h"
 
-#include <QPoint>
 #include <memory>
+#include <QPoint>
 
 class QTableView;
 

@@ -2,11 +2,11 @@
 
 #include "SettingsFile.h"
 
-#include <QFile>
-#include <QTest>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <QFile>
+#include <QTest>
 #include <sstream>
 #include <unistd.h>
 
