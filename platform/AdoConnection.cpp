@@ -1,12 +1,10 @@
 #include "Ado.h"
+#include "AdoErrors.h"
 #include "AdoConnectionImpl.h"
 #include "CodePage.h"
 #include "DriverQuirks.h"
 
 namespace {
-
-// The component's "operation is not allowed when the object is open".
-constexpr HRESULT kObjectOpen = static_cast<HRESULT>(0x800A0E79);
 
 SQLWCHAR* wide(std::u16string& text)
 {
@@ -27,7 +25,7 @@ Connection::Impl& Connection::impl() const
 void Connection::PutConnectionString(const _bstr_t& connectionString)
 {
     if (m_impl->open)
-        throw _com_error(kObjectOpen);
+        throw _com_error(adErrObjectOpen);
     m_impl->connectionString = connectionString;
 }
 
@@ -60,7 +58,7 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
                       long options)
 {
     if (m_impl->open)
-        throw _com_error(kObjectOpen);
+        throw _com_error(adErrObjectOpen);
     // The program always opens with the connection string set before.
     if (user.length() != 0 || password.length() != 0 || options != 0)
         throw _com_error(E_INVALIDARG);

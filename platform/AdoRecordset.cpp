@@ -1,16 +1,9 @@
 #include "Ado.h"
+#include "AdoErrors.h"
 #include "AdoConnectionImpl.h"
 #include "ResultReader.h"
 #include "RowStore.h"
 #include "StatementRunner.h"
-
-namespace {
-
-// The component's "operation is not allowed when the object is closed" and "no current record".
-constexpr HRESULT kObjectClosed = static_cast<HRESULT>(0x800A0E78);
-constexpr HRESULT kNoCurrentRecord = static_cast<HRESULT>(0x800A0BCD);
-
-} // namespace
 
 struct Recordset::Impl
 {
@@ -34,13 +27,13 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
                      CursorTypeEnum cursorType, LockTypeEnum lockType, long options)
 {
     if (m_impl->open)
-        throw _com_error(static_cast<HRESULT>(0x800A0E79));
+        throw _com_error(adErrObjectOpen);
     if (!activeConnection || cursorType != adOpenKeyset || lockType != adLockOptimistic ||
         options != adCmdText)
         throw _com_error(E_INVALIDARG);
     const Connection::Impl& connection = activeConnection->impl();
     if (!connection.open)
-        throw _com_error(kObjectClosed);
+        throw _com_error(adErrObjectClosed);
 
     Odbc::Handle statement =
         RunStatement(connection.connection.get(), source, connection.commandTimeout);
@@ -66,28 +59,28 @@ long Recordset::GetState() const
 bool Recordset::GetadoEOF() const
 {
     if (!m_impl->open)
-        throw _com_error(kObjectClosed);
+        throw _com_error(adErrObjectClosed);
     return m_impl->current >= m_impl->rows.rowCount();
 }
 
 void Recordset::MoveNext()
 {
     if (GetadoEOF())
-        throw _com_error(kNoCurrentRecord);
+        throw _com_error(adErrNoCurrentRecord);
     ++m_impl->current;
 }
 
 long Recordset::GetRecordCount() const
 {
     if (!m_impl->open)
-        throw _com_error(kObjectClosed);
+        throw _com_error(adErrObjectClosed);
     return static_cast<long>(m_impl->rows.rowCount());
 }
 
 Fields* Recordset::GetFields()
 {
     if (!m_impl->open)
-        throw _com_error(kObjectClosed);
+        throw _com_error(adErrObjectClosed);
     return m_fields.get();
 }
 
@@ -112,7 +105,7 @@ Field::Field(const Recordset& recordset, long index) : m_recordset(recordset), m
 _variant_t Field::GetValue() const
 {
     if (m_recordset.GetadoEOF())
-        throw _com_error(kNoCurrentRecord);
+        throw _com_error(adErrNoCurrentRecord);
     const Recordset::Impl& impl = m_recordset.impl();
     return impl.rows.value(impl.current, static_cast<int>(m_index));
 }

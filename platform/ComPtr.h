@@ -5,6 +5,8 @@
 #include "ComError.h"
 #include "ComObject.h"
 
+#include <utility>
+
 template <class T> class _com_ptr_t
 {
 public:

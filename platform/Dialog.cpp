@@ -6,6 +6,7 @@
 #include "WndImpl.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <QGuiApplication>
 #include <QScreen>
 #include <vector>

@@ -46,11 +46,9 @@ Handle::Handle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
     const SQLSMALLINT parentType = type == SQL_HANDLE_ENV   ? 0
                                    : type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV
                                                             : SQL_HANDLE_DBC;
-    const SQLRETURN rc = SQLAllocHandle(type, parent, &m_handle);
-    if (!SQL_SUCCEEDED(rc)) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle))) {
         m_handle = SQL_NULL_HANDLE;
-        Check(rc == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : rc, parentType, parent);
-        throw _com_error(E_FAIL);
+        Check(SQL_ERROR, parentType, parent);
     }
 }
 

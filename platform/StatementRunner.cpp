@@ -1,13 +1,13 @@
 #include "StatementRunner.h"
 
+#include "AdoErrors.h"
+
 #include <vector>
 
 namespace {
 
 // Beyond this length SQL Server takes a text only as a long (max) value.
 constexpr std::size_t kLongTextChars = 4000;
-// Reported by the component for a statement the database refused.
-constexpr HRESULT kErrorsInCommand = static_cast<HRESULT>(0x80040E14);
 
 SQLPOINTER wideData(const _bstr_t& text)
 {
@@ -70,6 +70,6 @@ Odbc::Handle RunStatement(SQLHDBC connection, const BoundStatement& statement, l
     std::u16string text(statement.text.wide());
     handle.check(SQLExecDirectW(handle.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
                                 static_cast<SQLINTEGER>(text.size())),
-                 kErrorsInCommand);
+                 DB_E_ERRORSINCOMMAND);
     return handle;
 }

@@ -1,0 +1,71 @@
+// Text between the system code page (UTF-8) and the component's UTF-16.
+
+#include "CodePage.h"
+#include "ComError.h"
+
+#include <QTest>
+
+class TestCodePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void loneSurrogateBecomesReplacement();
+    void malformedUtf8IsRefused_data();
+    void malformedUtf8IsRefused();
+};
+
+void TestCodePage::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("ascii shorter than a block") << "abc";
+    QTest::newRow("ascii of whole blocks") << "0123456789abcdef";
+    QTest::newRow("chinese after seven ascii") << "1234567中文";
+    QTest::newRow("chinese after eight ascii") << "12345678中文";
+    QTest::newRow("chinese after nine ascii") << "123456789中文";
+    QTest::newRow("ascii after chinese") << "中文 and more ascii text";
+    QTest::newRow("two-byte characters") << "café, naïve, Ελληνικά";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("𠀀 😀 and 中");
+}
+
+void TestCodePage::roundTrip()
+{
+    QFETCH(QString, text);
+    const std::string utf8 = text.toStdString();
+    const std::u16string wide = MultiByteToWide(utf8);
+    QCOMPARE(QString::fromStdU16String(wide), text);
+    QCOMPARE(WideToMultiByte(wide), utf8);
+}
+
+void TestCodePage::loneSurrogateBecomesReplacement()
+{
+    const std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+    QCOMPARE(WideToMultiByte(lone), std::string("a\xEF\xBF\xBD"
+                                                "b\xEF\xBF\xBD"));
+}
+
+void TestCodePage::malformedUtf8IsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("code page 936") << QByteArray("\xB7\xFE\xCE\xF1");
+    QTest::newRow("cut character") << QByteArray("\xE4\xB8");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+}
+
+void TestCodePage::malformedUtf8IsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    try {
+        MultiByteToWide(bytes.toStdString());
+        QFAIL("malformed UTF-8 was taken");
+    } catch (const _com_error& error) {
+        QCOMPARE(error.Error(), E_INVALIDARG);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCodePage)
+#include "tst_codepage.moc"
