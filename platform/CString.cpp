@@ -33,12 +33,6 @@ const std::string& CString::str() const
     return m_text;
 }
 
-CString& CString::operator+=(const CString& other)
-{
-    m_text += other.m_text;
-    return *this;
-}
-
 CString operator+(const CString& left, const CString& right)
 {
     return CString(left.m_text + right.m_text);

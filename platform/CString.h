@@ -20,7 +20,6 @@ public:
     operator const char*() const;
     const std::string& str() const;
 
-    CString& operator+=(const CString& other);
     friend CString operator+(const CString& left, const CString& right);
     friend bool operator==(const CString& left, const CString& right);
 

@@ -74,11 +74,6 @@ CWnd::Impl& CWnd::impl() const
     return *m_impl;
 }
 
-int CWnd::GetDlgCtrlID() const
-{
-    return m_impl->id;
-}
-
 CWnd* CWnd::GetDlgItem(int id) const
 {
     QWidget* control = FindControl(m_impl->widget, id);
@@ -129,11 +124,6 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
 BOOL CWnd::IsIconic() const
 {
     return m_impl->widget && m_impl->widget->isMinimized();
-}
-
-BOOL CWnd::IsWindowEnabled() const
-{
-    return m_impl->widget && m_impl->widget->isEnabled();
 }
 
 void CWnd::GetClientRect(RECT* rect) const

@@ -40,7 +40,6 @@ public:
     CWnd& operator=(const CWnd&) = delete;
     virtual ~CWnd();
 
-    int GetDlgCtrlID() const;
     CWnd* GetDlgItem(int id) const;
     int GetDlgItemText(int id, CString& text) const;
     void SetWindowText(const char* text);
@@ -49,7 +48,6 @@ public:
     DWORD GetStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     BOOL IsIconic() const;
-    BOOL IsWindowEnabled() const;
     void GetClientRect(RECT* rect) const;
     HICON SetIcon(HICON icon, BOOL big);
     HICON GetIcon(BOOL big) const;
