@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,7 @@ class TestDialogLayout : public QObject
 private slots:
     void layout_data();
     void layout();
+    void centredOnScreenOrOverOwner();
 };
 
 void TestDialogLayout::layout_data()
@@ -141,6 +144,28 @@ void TestDialogLayout::layout()
 
     const QString picture = QString("dialog-%1.png").arg(id);
     QVERIFY(window->grab().save(picture));
+}
+
+void TestDialogLayout::centredOnScreenOrOverOwner()
+{
+    CWinApp app;
+    CDialog main(IDD_QUILLORY_DIALOG);
+    main.Create();
+    QWidget* mainWindow = main.impl().widget.data();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within a few pixels: the frame is not known before the window is first shown.
+    const auto near = [](QPoint a, QPoint b) {
+        return (a - b).manhattanLength() <= 6;
+    };
+    QVERIFY(near(mainWindow->geometry().center(), screen.center()));
+
+    app.m_pMainWnd = &main;
+    CDialog editor(IDD_CATEGORY_DIALOG);
+    editor.Create();
+    QWidget* editorWindow = editor.impl().widget.data();
+    QCOMPARE(editorWindow->parentWidget(), mainWindow);
+    QVERIFY(near(editorWindow->geometry().center(), mainWindow->geometry().center()));
+    app.m_pMainWnd = nullptr;
 }
 
 QTEST_MAIN(TestDialogLayout)
