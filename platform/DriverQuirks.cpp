@@ -8,6 +8,8 @@
 namespace {
 
 constexpr const char* kFreeTdsLibrary = "libtdsodbc";
+constexpr const char* kSqliteLibrary = "libsqlite3odbc";
+constexpr const char* kPostgreSqlLibrary = "psqlodbc";
 constexpr const char* kDefaultPort = "1433";
 constexpr const char* kTdsVersion = "7.3";
 
@@ -46,11 +48,22 @@ std::string driverLibrary(SQLHENV environment, const std::string& driverName)
     return {};
 }
 
-bool isFreeTds(SQLHENV environment, const std::string& driver)
+// The driver's library: the driver may be named by its registered name or by its path.
+std::string libraryOf(SQLHENV environment, const std::string& driver)
 {
-    if (driver.find(kFreeTdsLibrary) != std::string::npos)
-        return true;
-    return driverLibrary(environment, driver).find(kFreeTdsLibrary) != std::string::npos;
+    return driver.find('/') != std::string::npos ? driver : driverLibrary(environment, driver);
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void addUnlessSet(std::string& text, const std::vector<ConnectionAttribute>& attributes,
+                  const char* key, const char* value)
+{
+    if (!FindConnectionAttribute(attributes, key))
+        text += std::string(";") + key + "=" + value;
 }
 
 } // namespace
@@ -59,15 +72,20 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
 {
     const auto attributes = ParseConnectionAttributes(text);
     const auto driver = FindConnectionAttribute(attributes, "driver");
-    if (!driver || !isFreeTds(environment, *driver))
+    if (!driver)
         return text;
+    const std::string library = libraryOf(environment, *driver);
     std::string adjusted = text;
-    const std::string server = FindConnectionAttribute(attributes, "server").value_or("");
-    const bool namesPort = server.find_first_of(",\\") != std::string::npos ||
-                           FindConnectionAttribute(attributes, "port");
-    if (!namesPort)
-        adjusted += std::string(";Port=") + kDefaultPort;
-    if (!FindConnectionAttribute(attributes, "tds_version"))
-        adjusted += std::string(";TDS_Version=") + kTdsVersion;
+    if (contains(library, kFreeTdsLibrary)) {
+        const std::string server = FindConnectionAttribute(attributes, "server").value_or("");
+        if (server.find_first_of(",\\") == std::string::npos)
+            addUnlessSet(adjusted, attributes, "Port", kDefaultPort);
+        addUnlessSet(adjusted, attributes, "TDS_Version", kTdsVersion);
+    } else if (contains(library, kSqliteLibrary)) {
+        addUnlessSet(adjusted, attributes, "StepAPI", "1");
+    } else if (contains(library, kPostgreSqlLibrary)) {
+        addUnlessSet(adjusted, attributes, "UseDeclareFetch", "1");
+        addUnlessSet(adjusted, attributes, "Fetch", "2000");
+    }
     return adjusted;
 }

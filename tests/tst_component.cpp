@@ -145,11 +145,14 @@ void TestComponent::valuesConvertToText()
 {
     const int id = m_db->addCategory("");
     const bool sqlite = CurrentEngine() == Engine::Sqlite;
-    const _RecordsetPtr recordset = openRecordset(
-        *m_db, m_connection,
-        sqlite ? "SELECT ID, CategoryName, -42, 9000000000, 0.1, 2.5e20 FROM Category"
-               : "SELECT ID, CategoryName, -42, CAST(9000000000 AS bigint), "
-                 "CAST(0.1 AS double precision), CAST(2.5e20 AS double precision) FROM Category");
+    m_db->execute(sqlite
+                      ? "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, Large REAL)"
+                      : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
+                        "Large double precision)");
+    m_db->execute("INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20)");
+    const _RecordsetPtr recordset =
+        openRecordset(*m_db, m_connection,
+                      "SELECT ID, CategoryName, Small, Big, Tenth, Large FROM Category, Numbers");
     QCOMPARE(text(recordset, 0).str(), std::to_string(id));
     QCOMPARE(recordset->GetFields()->GetItem(1)->GetValue().vt(), VT_BSTR);
     QCOMPARE(text(recordset, 1).str(), std::string(""));
