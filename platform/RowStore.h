@@ -1,7 +1,8 @@
 #pragma once
 
-// Every row of a query's result in two flat arrays: one cell record per value, and the texts
-// side by side in one UTF-16 buffer, so reading a large result costs no allocation per value.
+// Every row of a query's result in flat arrays: an eight-byte record per value, the texts side
+// by side in one UTF-16 buffer and the numbers in another, so reading a large result costs no
+// allocation per value.
 
 #include "GrowableBuffer.h"
 #include "Variant.h"
@@ -32,26 +33,31 @@ public:
     _variant_t value(std::size_t row, int column) const;
 
 private:
-    enum class Kind : std::uint8_t
+    enum class Kind : std::uint32_t
     {
         Null,
         Text,
         Integer,
         Real
     };
+    // Where the value stands (a text's first character, or a number's place) and, for a text,
+    // its length; the kind takes the top two bits.
     struct Cell
     {
-        union {
-            std::uint64_t offset;
-            std::int64_t integer;
-            double real;
-        };
-        std::uint32_t length;
-        Kind kind;
+        std::uint32_t where;
+        std::uint32_t lengthAndKind;
     };
+    union Number {
+        std::int64_t integer;
+        double real;
+    };
+
+    void addCell(Kind kind, std::size_t where, std::size_t length = 0);
+
     int m_columns = 0;
     std::size_t m_rows = 0;
     GrowableBuffer<Cell> m_cells;
+    GrowableBuffer<Number> m_numbers;
     // Shared with the values handed out; reused for the next result once none is left.
     std::shared_ptr<GrowableBuffer<char16_t>> m_text;
 };
