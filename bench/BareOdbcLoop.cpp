@@ -1,5 +1,7 @@
 #include "BareOdbcLoop.h"
 
+#include "DriverQuirks.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -27,7 +29,9 @@ BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
     SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
                   0);
     check(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection), "connection");
-    std::u16string text = widen(connectionString);
+    // The driver settings the component uses, so that both read the same way.
+    std::u16string text = widen(AdjustConnectionStringForDriver(
+        static_cast<SQLHENV>(m_environment), connectionString));
     check(SQLDriverConnectW(m_connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
                             SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
           "connect");

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-// The floor: a query run through ODBC directly on a connection of its own, every column of
-// every row read as wide text with SQLGetData.
+// The floor: a query run through ODBC directly on a connection of its own, with the driver
+// settings the component uses, every column of every row read as wide text with SQLGetData.
 class BareOdbcLoop
 {
 public:

@@ -26,6 +26,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -35,20 +36,29 @@ constexpr int kWarmUps = 2;
 const int kSizes[] = {1000, 10000, 100000};
 const char* const kEngines[] = {"sqlite", "postgresql"};
 
-// The median of kRuns timings in milliseconds, after runs to warm up.
-double medianMs(const std::function<void()>& run)
+// The median timing of each task in milliseconds, over kRuns rounds after kWarmUps; each
+// round runs every task in turn, so that the machine's ups and downs fall on all of them.
+std::vector<double> interleavedMediansMs(const std::vector<std::function<void()>>& tasks)
 {
-    for (int i = 0; i < kWarmUps; ++i)
-        run();
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        run();
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    for (int i = 0; i < kWarmUps; ++i) {
+        for (const auto& task : tasks)
+            task();
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<std::vector<double>> times(tasks.size());
+    for (int i = 0; i < kRuns; ++i) {
+        for (std::size_t k = 0; k < tasks.size(); ++k) {
+            QElapsedTimer clock;
+            clock.start();
+            tasks[k]();
+            times[k].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& each : times) {
+        std::sort(each.begin(), each.end());
+        medians.push_back(each[each.size() / 2]);
+    }
+    return medians;
 }
 
 std::string articleQuery()
@@ -75,36 +85,48 @@ std::size_t componentAlone()
     return bytes;
 }
 
-double qtModelView(const CString& connectionString)
+// What a Qt developer would write instead: QSqlQueryModel through the QODBC driver, shown
+// in a QTableView, every row fetched and every value read.
+class QtModelView
 {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QODBC", "bench");
-    database.setDatabaseName(QString::fromStdString(connectionString.str()));
-    if (!database.open())
-        return -1;
-    QTableView view;
-    QSqlQueryModel model;
-    view.setModel(&model);
-    view.show();
-    const double ms = medianMs([&] {
-        model.setQuery(QString::fromStdString(articleQuery()), database);
-        while (model.canFetchMore())
-            model.fetchMore();
-        // Every value read, as the other measurements read them.
+public:
+    explicit QtModelView(const CString& connectionString)
+        : m_database(QSqlDatabase::addDatabase("QODBC", "bench"))
+    {
+        m_database.setDatabaseName(QString::fromStdString(connectionString.str()));
+        if (!m_database.open())
+            throw std::runtime_error("QODBC could not connect");
+        m_view.setModel(&m_model);
+        m_view.show();
+    }
+    ~QtModelView()
+    {
+        m_model.clear();
+        m_database.close();
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase("bench");
+    }
+
+    void run()
+    {
+        m_model.setQuery(QString::fromStdString(articleQuery()), m_database);
+        while (m_model.canFetchMore())
+            m_model.fetchMore();
         qsizetype characters = 0;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            for (int column = 0; column < model.columnCount(); ++column)
-                characters += model.data(model.index(row, column)).toString().size();
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            for (int column = 0; column < m_model.columnCount(); ++column)
+                characters += m_model.data(m_model.index(row, column)).toString().size();
         }
         QCoreApplication::processEvents();
         if (characters == 0)
             std::fputs("no rows read\n", stderr);
-    });
-    model.clear();
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase("bench");
-    return ms;
-}
+    }
+
+private:
+    QSqlDatabase m_database;
+    QSqlQueryModel m_model;
+    QTableView m_view;
+};
 
 long peakKilobytes(const CString& connectionString)
 {
@@ -146,24 +168,29 @@ int runEngine(const char* engine)
         window.Create();
         QCoreApplication::processEvents();
 
-        const double load = medianMs([&] {
-            window.LoadArticles();
-            QCoreApplication::processEvents();
-        });
-        std::size_t textBytes = 0;
-        const double component = medianMs([&] { textBytes = componentAlone(); });
         BareOdbcLoop loop(db.connectionString().str());
+        QtModelView modelView(db.connectionString());
+        const int category = std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0]);
+        std::size_t textBytes = 0;
         std::size_t wideCharacters = 0;
-        const double bare = medianMs([&] { wideCharacters = loop.run(articleQuery()); });
-        const double modelView = qtModelView(db.connectionString());
         int next = size;
-        const double command = medianMs([&] {
-            ++next;
-            RunStatement(ArticleInsert(SampleTitle(next), SampleBody(next), SampleAuthor(next),
-                                       std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0])));
-            window.LoadArticles();
-            QCoreApplication::processEvents();
+        const std::vector<double> ms = interleavedMediansMs({
+            [&] {
+                window.LoadArticles();
+                QCoreApplication::processEvents();
+            },
+            [&] { textBytes = componentAlone(); },
+            [&] { wideCharacters = loop.run(articleQuery()); },
+            [&] { modelView.run(); },
+            [&] {
+                ++next;
+                RunStatement(ArticleInsert(SampleTitle(next), SampleBody(next), SampleAuthor(next),
+                                           category));
+                window.LoadArticles();
+                QCoreApplication::processEvents();
+            },
         });
+        const double load = ms[0], component = ms[1], bare = ms[2], qt = ms[3], command = ms[4];
         const double text = static_cast<double>(textBytes) / 1e6;
         const double wideText = static_cast<double>(wideCharacters) * 2 / 1e6;
         const double peak =
@@ -172,8 +199,8 @@ int runEngine(const char* engine)
         std::printf(
             "| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | %4.2f | "
             "%4.2f | %6.1f | %6.1f | %6.1f | %4.2f | %4.2f |\n",
-            engine, size, load, component, bare, modelView, command, load / bare, component / bare,
-            load / modelView, command / bare, peak, text, wideText, peak / text, peak / wideText);
+            engine, size, load, component, bare, qt, command, load / bare, component / bare,
+            load / qt, command / bare, peak, text, wideText, peak / text, peak / wideText);
         std::fflush(stdout);
         g_pRecordset.Release();
         g_pConnection.Release();
@@ -184,7 +211,8 @@ int runEngine(const char* engine)
 int runAll()
 {
     std::printf(
-        "Article list at scale, medians of %d runs after %d to warm up, in ms; memory in MB.\n"
+        "Article list at scale, medians of %d rounds after %d to warm up, each round running\n"
+        "every measurement in turn; times in ms, memory in MB.\n"
         "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
         "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
         "peak: resident memory after LoadArticles above the program's with no rows;\n"
@@ -228,7 +256,7 @@ int main(int argc, char** argv)
         if (arguments.size() == 3 && arguments[1] == "--engine")
             return runEngine(argv[2]);
         return runAll();
-    } catch (const _com_error& error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "bench: %s\n", error.what());
         return 1;
     }
