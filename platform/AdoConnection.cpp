@@ -75,6 +75,7 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
     connection.check(SQLDriverConnectW(connection.get(), nullptr, wide(text),
                                        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                        SQL_DRIVER_NOPROMPT));
+    m_impl->fetchMode = FetchModeFor(connection.get());
     m_impl->connection = std::move(connection);
     m_impl->open = true;
 }

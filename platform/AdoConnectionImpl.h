@@ -2,6 +2,7 @@
 
 #include "Ado.h"
 #include "OdbcEnvironment.h"
+#include "ResultReader.h"
 
 struct Connection::Impl
 {
@@ -11,5 +12,6 @@ struct Connection::Impl
     // The defaults of the component this one replaces.
     long connectionTimeout = 15;
     long commandTimeout = 30;
+    FetchMode fetchMode = FetchMode::GetDataOnly;
     bool open = false;
 };

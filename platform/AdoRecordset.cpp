@@ -37,7 +37,7 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
 
     Odbc::Handle statement =
         RunStatement(connection.connection.get(), source, connection.commandTimeout);
-    if (!ReadAllRows(statement, connection.connection.get(), m_impl->rows))
+    if (!ReadAllRows(statement, connection.fetchMode, m_impl->rows))
         return;
     m_impl->current = 0;
     m_impl->open = true;

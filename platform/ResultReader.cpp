@@ -170,14 +170,6 @@ private:
     std::vector<SQLWCHAR> m_texts;
 };
 
-bool canReadBoundColumnsAgain(SQLHDBC connection)
-{
-    SQLUINTEGER extensions = 0;
-    return SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &extensions,
-                                     sizeof extensions, nullptr)) &&
-           (extensions & SQL_GD_BOUND) && (extensions & SQL_GD_ANY_ORDER);
-}
-
 void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds,
                  RowStore& rows)
 {
@@ -201,7 +193,16 @@ void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& k
 
 } // namespace
 
-bool ReadAllRows(const Odbc::Handle& statement, SQLHDBC connection, RowStore& rows)
+FetchMode FetchModeFor(SQLHDBC connection)
+{
+    SQLUINTEGER extensions = 0;
+    const bool bound = SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                                 sizeof extensions, nullptr)) &&
+                       (extensions & SQL_GD_BOUND) && (extensions & SQL_GD_ANY_ORDER);
+    return bound ? FetchMode::BoundColumns : FetchMode::GetDataOnly;
+}
+
+bool ReadAllRows(const Odbc::Handle& statement, FetchMode mode, RowStore& rows)
 {
     SQLSMALLINT columns = 0;
     statement.check(SQLNumResultCols(statement.get(), &columns));
@@ -211,7 +212,7 @@ bool ReadAllRows(const Odbc::Handle& statement, SQLHDBC connection, RowStore& ro
     for (SQLUSMALLINT column = 1; column <= columns; ++column)
         kinds.push_back(kindOf(statement, column));
     rows.reset(columns);
-    if (canReadBoundColumnsAgain(connection)) {
+    if (mode == FetchMode::BoundColumns) {
         const BoundColumns bound(statement, kinds);
         while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA)
             bound.store(rows);
