@@ -35,14 +35,16 @@ CString cutToValueLimit(const std::string& value)
     return CString(value.substr(0, WholeCharacterPrefix(value, kValueBuffer - 1)));
 }
 
-// Reads a value however long it is, growing the buffer until the value fits.
+// Reads a value however long it is, growing the buffer until the value fits; a value of a
+// gigabyte or more is taken as its first gigabyte.
 std::string readWhole(const CString& filePath, const char* key, const char* defaultValue)
 {
+    constexpr DWORD kLargest = 1u << 30;
     for (DWORD size = 1024;; size *= 4) {
         std::vector<char> buffer(size);
         const DWORD length = GetPrivateProfileStringA(Settings::kSection, key, defaultValue,
                                                       buffer.data(), size, filePath);
-        if (length + 4 < size)
+        if (length + 4 < size || size >= kLargest)
             return std::string(buffer.data(), length);
     }
 }
