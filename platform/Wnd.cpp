@@ -38,6 +38,14 @@ void setWidgetText(QWidget* widget, const QString& text)
         widget->setWindowTitle(text);
 }
 
+// Makes window stand for the dialog's control, with the control's template style.
+void attachControl(CWnd::Impl& window, QWidget* control, int id)
+{
+    window.widget = control;
+    window.id = id;
+    window.style = control ? control->property("controlStyle").toUInt() : 0;
+}
+
 } // namespace
 
 QWidget* FindControl(QWidget* dialog, int id)
@@ -82,9 +90,7 @@ CWnd* CWnd::GetDlgItem(int id) const
     std::unique_ptr<CWnd>& item = m_items[id];
     if (!item)
         item = std::make_unique<CWnd>();
-    item->m_impl->widget = control;
-    item->m_impl->id = id;
-    item->m_impl->style = control->property("controlStyle").toUInt();
+    attachControl(*item->m_impl, control, id);
     return item.get();
 }
 
@@ -201,10 +207,7 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 {
     if (control.impl().widget)
         return;
-    control.impl().widget = FindControl(exchange->m_pDlgWnd->impl().widget, id);
-    control.impl().id = id;
-    control.impl().style =
-        control.impl().widget ? control.impl().widget->property("controlStyle").toUInt() : 0;
+    attachControl(control.impl(), FindControl(exchange->m_pDlgWnd->impl().widget, id), id);
     control.OnStyleChanged();
 }
 

@@ -9,17 +9,6 @@
 
 namespace {
 
-_RecordsetPtr openRecordset(ScratchDatabase& db, _ConnectionPtr& connection, const char* sql,
-                            std::vector<_variant_t> values = {})
-{
-    _RecordsetPtr recordset;
-    recordset.CreateInstance(CLSID_Recordset);
-    recordset->Open({_bstr_t(sql), std::move(values)}, connection.GetInterfacePtr(), adOpenKeyset,
-                    adLockOptimistic, adCmdText);
-    static_cast<void>(db);
-    return recordset;
-}
-
 CString text(const _RecordsetPtr& recordset, long column)
 {
     return _bstr_t(recordset->GetFields()->GetItem(column)->GetValue());
@@ -112,7 +101,7 @@ void TestComponent::closeOnClosedRecordsetChangesNothing()
     QCOMPARE(recordset->GetState(), long(adStateClosed));
 
     m_db->addCategory("kept");
-    recordset = openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
+    recordset = OpenRecordset(m_connection, "SELECT CategoryName FROM Category");
     recordset->Close();
     QCOMPARE(recordset->GetState(), long(adStateClosed));
     QVERIFY(FAILED(errorOf([&] { recordset->GetadoEOF(); })));
@@ -120,7 +109,7 @@ void TestComponent::closeOnClosedRecordsetChangesNothing()
 
 void TestComponent::emptyResultIsAtEndAtOnce()
 {
-    const _RecordsetPtr recordset = openRecordset(*m_db, m_connection, "SELECT ID FROM Category");
+    const _RecordsetPtr recordset = OpenRecordset(m_connection, "SELECT ID FROM Category");
     QCOMPARE(recordset->GetState(), long(adStateOpen));
     QVERIFY(recordset->GetadoEOF());
     QCOMPARE(recordset->GetRecordCount(), 0L);
@@ -130,9 +119,9 @@ void TestComponent::recordCountCountsRows()
 {
     for (const char* name : {"b", "a", "c"})
         m_db->addCategory(name);
-    const _RecordsetPtr recordset = openRecordset(
-        *m_db, m_connection, "SELECT CategoryName FROM Category WHERE CategoryName <> ?",
-        {_variant_t("c")});
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "SELECT CategoryName FROM Category WHERE CategoryName <> ?",
+                      {_variant_t("c")});
     QCOMPARE(recordset->GetRecordCount(), 2L);
     QStringList names;
     for (; !recordset->GetadoEOF(); recordset->MoveNext())
@@ -150,9 +139,8 @@ void TestComponent::valuesConvertToText()
                       : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
                         "Large double precision)");
     m_db->execute("INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20)");
-    const _RecordsetPtr recordset =
-        openRecordset(*m_db, m_connection,
-                      "SELECT ID, CategoryName, Small, Big, Tenth, Large FROM Category, Numbers");
+    const _RecordsetPtr recordset = OpenRecordset(
+        m_connection, "SELECT ID, CategoryName, Small, Big, Tenth, Large FROM Category, Numbers");
     QCOMPARE(text(recordset, 0).str(), std::to_string(id));
     QCOMPARE(recordset->GetFields()->GetItem(1)->GetValue().vt(), VT_BSTR);
     QCOMPARE(text(recordset, 1).str(), std::string(""));
@@ -167,7 +155,7 @@ void TestComponent::nullValueRaises()
 {
     m_db->addCategory("x");
     const _RecordsetPtr recordset =
-        openRecordset(*m_db, m_connection, "SELECT NULL, CategoryName FROM Category");
+        OpenRecordset(m_connection, "SELECT NULL, CategoryName FROM Category");
     QCOMPARE(recordset->GetFields()->GetItem(0)->GetValue().vt(), VT_NULL);
     QCOMPARE(errorOf([&] { text(recordset, 0); }), DISP_E_TYPEMISMATCH);
     QCOMPARE(text(recordset, 1).str(), std::string("x"));
@@ -176,8 +164,7 @@ void TestComponent::nullValueRaises()
 void TestComponent::valuesOutliveTheirResult()
 {
     m_db->addCategory("first result");
-    _RecordsetPtr recordset =
-        openRecordset(*m_db, m_connection, "SELECT CategoryName FROM Category");
+    _RecordsetPtr recordset = OpenRecordset(m_connection, "SELECT CategoryName FROM Category");
     const _variant_t kept = recordset->GetFields()->GetItem(0)->GetValue();
     recordset->Close();
     m_db->execute("UPDATE Category SET CategoryName = ?", {"second, longer result"});
@@ -192,7 +179,7 @@ void TestComponent::valuesOutliveTheirResult()
 void TestComponent::refusedStatementRaisesWithSqlState()
 {
     try {
-        openRecordset(*m_db, m_connection, "SELECT * FROM NoSuchTable");
+        OpenRecordset(m_connection, "SELECT * FROM NoSuchTable");
         QFAIL("the statement was not refused");
     } catch (const _com_error& error) {
         QVERIFY(FAILED(error.Error()));
@@ -205,7 +192,7 @@ void TestComponent::refusedStatementRaisesWithSqlState()
     }
     // The reference to Category is kept: a missing category is refused.
     const HRESULT refused = errorOf([&] {
-        openRecordset(*m_db, m_connection,
+        OpenRecordset(m_connection,
                       "INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
                       {"t", "b", "a", _variant_t(-1)});
     });
@@ -215,15 +202,15 @@ void TestComponent::refusedStatementRaisesWithSqlState()
 
 void TestComponent::dataChangingStatementTakesEffectAndLeavesClosed()
 {
-    const _RecordsetPtr recordset = openRecordset(
-        *m_db, m_connection, "INSERT INTO Category (CategoryName) VALUES (?)", {"新类别"});
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "INSERT INTO Category (CategoryName) VALUES (?)", {"新类别"});
     QCOMPARE(recordset->GetState(), long(adStateClosed));
     // Another connection sees it at once: nothing waits for a commit.
     ScratchDatabase& db = *m_db;
     QCOMPARE(db.query("SELECT CategoryName FROM Category").at(0).at(0).str(),
              std::string("新类别"));
     const _RecordsetPtr none =
-        openRecordset(*m_db, m_connection, "DELETE FROM Category WHERE ID = ?", {-12345.0});
+        OpenRecordset(m_connection, "DELETE FROM Category WHERE ID = ?", {-12345.0});
     QCOMPARE(none->GetState(), long(adStateClosed));
 }
 
@@ -247,11 +234,11 @@ void TestComponent::boundValuesComeBackUnchanged()
     const int category = m_db->addCategory("c");
     const CString bound(value.toStdString());
     const CString shortText(value.left(50).toStdString());
-    openRecordset(*m_db, m_connection,
+    OpenRecordset(m_connection,
                   "INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
                   {shortText, bound, shortText, category});
-    const _RecordsetPtr recordset = openRecordset(
-        *m_db, m_connection, "SELECT Title, Body, Author FROM Article WHERE Body = ?", {bound});
+    const _RecordsetPtr recordset = OpenRecordset(
+        m_connection, "SELECT Title, Body, Author FROM Article WHERE Body = ?", {bound});
     QCOMPARE(recordset->GetRecordCount(), 1L);
     QCOMPARE(QString::fromStdString(text(recordset, 1).str()), value);
     QCOMPARE(QString::fromStdString(text(recordset, 0).str()), value.left(50));

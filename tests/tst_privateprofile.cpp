@@ -2,28 +2,17 @@
 
 #include "PrivateProfile.h"
 
+#include "FileContents.h"
 #include <csignal>
 #include <filesystem>
 #include <QDir>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
 
 QByteArray get(const QString& path, const char* key, DWORD size = 100,
                const char* section = "DatabaseConfig")
@@ -115,7 +104,7 @@ void TestPrivateProfile::read()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
     if (!contents.isNull())
-        writeAll(m_path, contents);
+        WriteFileBytes(m_path, contents);
     QCOMPARE(get(m_path, key.constData()), expected);
 }
 
@@ -125,7 +114,8 @@ void TestPrivateProfile::cutsAtBufferOnCharacterBoundary()
     // 33 Chinese characters of three bytes each are 99 bytes; one more makes 102.
     const QByteArray chinese = QString(34, QChar(0x4E2D)).toUtf8();
     const QByteArray shifted = "x" + chinese;
-    writeAll(m_path, "[DatabaseConfig]\nA=" + ascii + "\nC=" + chinese + "\nS=" + shifted + "\n");
+    WriteFileBytes(m_path,
+                   "[DatabaseConfig]\nA=" + ascii + "\nC=" + chinese + "\nS=" + shifted + "\n");
 
     QCOMPARE(get(m_path, "A"), ascii.left(99));
     QCOMPARE(get(m_path, "C"), chinese.left(99));
@@ -170,11 +160,11 @@ void TestPrivateProfile::write()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, after);
-    writeAll(m_path, before);
+    WriteFileBytes(m_path, before);
     QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", key.constData(), value.constData(),
                                         m_path.toUtf8().constData()),
              TRUE);
-    QCOMPARE(readAll(m_path), after);
+    QCOMPARE(ReadFileBytes(m_path), after);
     QCOMPARE(get(m_path, key.constData()), value);
 }
 
@@ -183,19 +173,19 @@ void TestPrivateProfile::writeCreatesMissingFileAndFolder()
     const QString path = m_dir.filePath("new/folder/Login.ini");
     QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", path.toUtf8()), TRUE);
     QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "User", "", path.toUtf8()), TRUE);
-    QCOMPARE(readAll(path), QByteArray("[DatabaseConfig]\nServer=s\nUser=\n"));
+    QCOMPARE(ReadFileBytes(path), QByteArray("[DatabaseConfig]\nServer=s\nUser=\n"));
 }
 
 void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
 {
     // Root passes permission bits, so the failures are ones root meets too.
-    writeAll(m_dir.filePath("plainfile"), "x");
+    WriteFileBytes(m_dir.filePath("plainfile"), "x");
     const QByteArray throughFile = m_dir.filePath("plainfile/Login.ini").toUtf8();
     QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", throughFile), FALSE);
 
     // A full disk: the file-size limit stops the new text half-way.
     const QByteArray old = "[DatabaseConfig]\nServer=old\n";
-    writeAll(m_path, old);
+    WriteFileBytes(m_path, old);
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -208,14 +198,14 @@ void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QCOMPARE(written, FALSE);
-    QCOMPARE(readAll(m_path), old);
+    QCOMPARE(ReadFileBytes(m_path), old);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Login.ini", "plainfile"}));
 }
 
 void TestPrivateProfile::writeKeepsPermissions()
 {
-    writeAll(m_path, "[DatabaseConfig]\n");
+    WriteFileBytes(m_path, "[DatabaseConfig]\n");
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", m_path.toUtf8()));
     namespace fs = std::filesystem;
@@ -228,7 +218,8 @@ void TestPrivateProfile::bareNameLivesInConfigurationFolder()
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "bare", "Login.ini"));
-    QCOMPARE(readAll(config.filePath("Login.ini")), QByteArray("[DatabaseConfig]\nServer=bare\n"));
+    QCOMPARE(ReadFileBytes(config.filePath("Login.ini")),
+             QByteArray("[DatabaseConfig]\nServer=bare\n"));
     QCOMPARE(get("Login.ini", "Server"), QByteArray("bare"));
 }
 

@@ -4,6 +4,8 @@
 #include "Quillory.h"
 #include "SettingsFile.h"
 
+#include "FileContents.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,19 +18,9 @@ CString folderOf(const QTemporaryDir& dir)
     return CString((dir.path() + "/").toStdString());
 }
 
-void writeAll(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
 QByteArray storedPassword(const CString& file)
 {
-    QFile in(QString::fromStdString(file.str()));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : in.readAll().split('\n')) {
+    for (const QByteArray& line : ReadFileBytes(QString::fromStdString(file.str())).split('\n')) {
         if (line.startsWith("PWD="))
             return line.mid(4);
     }
@@ -101,7 +93,7 @@ void TestSettingsFile::bareFileNameResolvesInConfigurationFolder()
 {
     const CString bare = SettingsFilePath(theApp.GetAppDirectory("Quillory"));
     QCOMPARE(bare.str(), std::string("Login.ini"));
-    writeAll(m_config.filePath("Login.ini"), "[DatabaseConfig]\nServer=from-config\n");
+    WriteFileBytes(m_config.filePath("Login.ini"), "[DatabaseConfig]\nServer=from-config\n");
     QCOMPARE(ReadSetting(bare, Settings::kServerKey, Settings::kDefaultServer).str(),
              std::string("from-config"));
     QVERIFY(WriteSetting(bare, Settings::kUserKey, "writer"));
@@ -126,9 +118,9 @@ void TestSettingsFile::valuesAreCutTo99Bytes()
 {
     const QByteArray longServer(150, 's');
     const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
-    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nServer=" + longServer +
-                                                       "\nDatabase=" + chinese +
-                                                       "\nPWD=" + chinese + "\n");
+    WriteFileBytes(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nServer=" + longServer +
+                                                             "\nDatabase=" + chinese +
+                                                             "\nPWD=" + chinese + "\n");
     QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Server", "").str()),
              longServer.left(99));
     QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Database", "").str()),
@@ -207,14 +199,14 @@ void TestSettingsFile::unprotectFallsBackToStoredText_data()
 void TestSettingsFile::unprotectFallsBackToStoredText()
 {
     QFETCH(QByteArray, stored);
-    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + stored + "\n");
+    WriteFileBytes(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + stored + "\n");
     QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), stored);
 
     // A protected value with one character changed no longer authenticates.
     QVERIFY(WritePassword(m_file, "original"));
     QByteArray damaged = storedPassword(m_file);
     damaged[damaged.size() - 1] = damaged.endsWith('0') ? '1' : '0';
-    writeAll(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + damaged + "\n");
+    WriteFileBytes(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nPWD=" + damaged + "\n");
     QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), damaged);
 }
 

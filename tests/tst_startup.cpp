@@ -1,6 +1,7 @@
 // Start-up: the connection step's outcomes, and the run of the article window after it.
 
 #include "Dialog.h"
+#include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
@@ -18,13 +19,6 @@ namespace {
 QString settingsPath()
 {
     return QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
-}
-
-void writeSettings(const QByteArray& contents)
-{
-    QFile file(settingsPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
 }
 
 bool isOpen(const _ConnectionPtr& connection)
@@ -114,7 +108,8 @@ void TestStartup::connectionNotCreated()
 void TestStartup::settingTheConnectionStringFails()
 {
     // Bytes that are not UTF-8 cannot become the component's wide text.
-    writeSettings("[DatabaseConfig]\nServer=\xb7\xfe\xce\xf1\xc6\xf7\nDatabase=x\n");
+    WriteFileBytes(settingsPath(),
+                   "[DatabaseConfig]\nServer=\xb7\xfe\xce\xf1\xc6\xf7\nDatabase=x\n");
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 

@@ -91,6 +91,16 @@ _ConnectionPtr OpenConnection(const CString& connectionString)
     return connection;
 }
 
+_RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
+                            std::vector<_variant_t> values)
+{
+    _RecordsetPtr recordset;
+    recordset.CreateInstance(CLSID_Recordset);
+    recordset->Open({_bstr_t(statement), std::move(values)}, connection.GetInterfacePtr(),
+                    adOpenKeyset, adLockOptimistic, adCmdText);
+    return recordset;
+}
+
 ScratchDatabase::ScratchDatabase()
 {
     AfxOleInit();
@@ -143,18 +153,12 @@ void ScratchDatabase::loadSchema()
 
 void ScratchDatabase::execute(const char* statement, std::vector<_variant_t> values)
 {
-    _RecordsetPtr recordset;
-    recordset.CreateInstance(CLSID_Recordset);
-    recordset->Open({_bstr_t(statement), std::move(values)}, connection().GetInterfacePtr(),
-                    adOpenKeyset, adLockOptimistic, adCmdText);
+    OpenRecordset(connection(), statement, std::move(values));
 }
 
 std::vector<std::vector<CString>> ScratchDatabase::query(const char* statement)
 {
-    _RecordsetPtr recordset;
-    recordset.CreateInstance(CLSID_Recordset);
-    recordset->Open({_bstr_t(statement), {}}, connection().GetInterfacePtr(), adOpenKeyset,
-                    adLockOptimistic, adCmdText);
+    const _RecordsetPtr recordset = OpenRecordset(connection(), statement);
     std::vector<std::vector<CString>> rows;
     const long columns = recordset->GetFields()->GetCount();
     for (; !recordset->GetadoEOF(); recordset->MoveNext()) {

@@ -51,6 +51,9 @@ private:
 
 // Opens the component on the connection string, as start-up does.
 _ConnectionPtr OpenConnection(const CString& connectionString);
+// Runs the statement on a recordset of its own, as the program runs every statement.
+_RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
+                            std::vector<_variant_t> values = {});
 // The statements of a schema script: each ends with ';' at the end of a line, a trigger
 // with its "END;" line.
 std::vector<std::string> SchemaStatements(const std::string& script);
