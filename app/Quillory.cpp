@@ -1,8 +1,8 @@
 #include "Quillory.h"
 
 #include "Ado.h"
+#include "AppDirectory.h"
 #include "MessageBox.h"
-#include "ModuleFileName.h"
 #include "QuilloryDlg.h"
 #include "SettingsFile.h"
 #include "SharedObjects.h"
@@ -19,14 +19,6 @@ constexpr const char* kSystemError = "SYS Error";
 } // namespace
 
 CQuilloryApp theApp;
-_ConnectionPtr g_pConnection;
-_RecordsetPtr g_pRecordset;
-_RecordsetPtr g_pRecordset2;
-_CommandPtr g_pCommand;
-CString g_strServer;
-CString g_strDatabase;
-CString g_strUser;
-CString g_strPassword;
 
 CQuilloryApp::CQuilloryApp() = default;
 
@@ -52,9 +44,7 @@ BOOL CQuilloryApp::InitInstance()
 void CQuilloryApp::ConnectDatabase()
 {
     try {
-        char executable[MAX_PATH];
-        GetModuleFileNameA(nullptr, executable, MAX_PATH);
-        const CString file = SettingsFilePath(GetAppDirectory(executable));
+        const CString file = SettingsFilePath(CurrentAppDirectory());
         g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
         g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
         g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
@@ -77,7 +67,5 @@ void CQuilloryApp::ConnectDatabase()
 
 CString CQuilloryApp::GetAppDirectory(const CString& executablePath) const
 {
-    const std::string& path = executablePath.str();
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? CString() : CString(path.substr(0, slash + 1));
+    return AppDirectoryOf(executablePath);
 }

@@ -1,6 +1,8 @@
+#include "ProgramResources.h"
 #include "WinApp.h"
 
 int main(int argc, char** argv)
 {
+    AfxSetResourceHandle(&ProgramResources());
     return AfxWinMain(argc, argv);
 }

@@ -1,12 +1,13 @@
 #include "BareOdbcLoop.h"
 
-#include "DriverQuirks.h"
+#include <stdexcept>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
-#include <stdexcept>
-#include <vector>
+
+#include "DriverQuirks.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
                   0);
     check(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection), "connection");
     // The driver settings the component uses, so that both read the same way.
-    std::u16string text = widen(AdjustConnectionStringForDriver(
-        static_cast<SQLHENV>(m_environment), connectionString));
+    std::u16string text = widen(
+        AdjustConnectionStringForDriver(static_cast<SQLHENV>(m_environment), connectionString));
     check(SQLDriverConnectW(m_connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
                             SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
           "connect");

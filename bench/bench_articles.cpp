@@ -6,18 +6,12 @@
 //   bench_articles --engine NAME   one engine's rows of the table
 //   bench_articles --memory        (internal) peak memory of the program after its list loads
 
-#include "BareOdbcLoop.h"
-#include "Quillory.h"
-#include "QuilloryDlg.h"
-#include "SampleArticles.h"
-#include "ScratchDatabase.h"
-#include "SharedObjects.h"
-#include "SharedRecordset.h"
-#include "Statements.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,8 +20,15 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <stdexcept>
-#include <vector>
+
+#include "BareOdbcLoop.h"
+#include "Quillory.h"
+#include "QuilloryDlg.h"
+#include "SampleArticles.h"
+#include "ScratchDatabase.h"
+#include "SharedObjects.h"
+#include "SharedRecordset.h"
+#include "Statements.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CString.h"
-
 #include <cstdint>
+
+#include "CString.h"
 
 // A row's ID read back from its text as atof reads it, whatever the user's locale: leading
 // white space, an optional sign, digits with an optional '.' and fraction, an optional

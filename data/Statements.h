@@ -2,10 +2,10 @@
 
 // Every statement the program runs, each with its values bound in order.
 
+#include <cstdint>
+
 #include "Ado.h"
 #include "CString.h"
-
-#include <cstdint>
 
 BoundStatement ArticleListQuery();
 BoundStatement ArticleInsert(const CString& title, const CString& content, const CString& author,

@@ -1,7 +1,7 @@
 // Dialog templates 102, 129 and 130. Positions and sizes are x, y, width, height in dialog units.
 
-#include "DialogTemplate.h"
 #include "Resource.h"
+#include "ResourceTables.h"
 #include "WinStyles.h"
 
 namespace {
@@ -66,7 +66,7 @@ constexpr DialogTemplate kTemplates[] = {
 
 } // namespace
 
-const DialogTemplate* FindDialogTemplate(UINT id)
+const DialogTemplate* ProgramDialogTemplate(UINT id)
 {
     for (const DialogTemplate& dialogTemplate : kTemplates) {
         if (dialogTemplate.id == id)

@@ -1,9 +1,9 @@
 // The version resource.
 
-#include "VersionResource.h"
+#include "ResourceTables.h"
 
-const VersionResource& FindVersionResource()
+const VersionResource* ProgramVersion()
 {
     static const VersionResource version{"1.0.0.1", "1.0.0.1", 0x0804, 936};
-    return version;
+    return &version;
 }

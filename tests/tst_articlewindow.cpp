@@ -1,13 +1,5 @@
 // The article window: its loads, its double-click and the ways it closes.
 
-#include "ArticleWindowFixture.h"
-#include "Dialog.h"
-#include "MessageBoxRecorder.h"
-#include "Resource.h"
-#include "SharedObjectsReset.h"
-#include "Statements.h"
-#include "WndImpl.h"
-
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +8,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include "ArticleWindowFixture.h"
+#include "Dialog.h"
+#include "MessageBoxRecorder.h"
+#include "NativeWidget.h"
+#include "Resource.h"
+#include "SharedObjectsReset.h"
+#include "Statements.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void dropCategoryReference(ScratchDatabase& db)
 
 QWidget* control(CDialog& dialog, int id)
 {
-    return dialog.GetDlgItem(id)->impl().widget.data();
+    return NativeWidget(*dialog.GetDlgItem(id));
 }
 
 } // namespace
@@ -171,7 +171,7 @@ void TestArticleWindow::openingSetsUpTheList()
     QVERIFY(window.GetIcon(TRUE) != nullptr);
     QCOMPARE(window.GetIcon(TRUE), window.GetIcon(FALSE));
     QCOMPARE(window.GetIcon(TRUE), window.m_hIcon);
-    QVERIFY(!window.impl().widget->windowIcon().isNull());
+    QVERIFY(!NativeWidget(window)->windowIcon().isNull());
 }
 
 void TestArticleWindow::doubleClickCopiesMarkedRow_data()
@@ -312,7 +312,7 @@ void TestArticleWindow::minimisedWindowShowsItsIcon()
     CQuilloryDlg& window = m_fixture->window();
     QCOMPARE(window.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(window.m_hIcon));
 
-    QWidget* widget = window.impl().widget.data();
+    QWidget* widget = NativeWidget(window);
     // The window's own painting, without the controls over it.
     const auto ownPainting = [widget] {
         QImage image(widget->size(), QImage::Format_ARGB32);
@@ -362,7 +362,7 @@ void TestArticleWindow::closing()
     m_fixture->connect();
     CQuilloryDlg window;
     QTimer::singleShot(0, [&] {
-        QWidget* dialog = window.impl().widget.data();
+        QWidget* dialog = NativeWidget(window);
         if (how == "exit") {
             QTest::mouseClick(control(window, IDC_BUTTON_EXIT), Qt::LeftButton);
         } else if (how == "escape") {
@@ -403,7 +403,7 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
     QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
     QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
     QCOMPARE(box.owner, &m_fixture->window());
-    QVERIFY(m_fixture->window().impl().widget->isVisible());
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
 }
 

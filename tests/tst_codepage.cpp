@@ -1,9 +1,10 @@
 // Text between the system code page (UTF-8) and the component's UTF-16.
 
+#include <QTest>
+
 #include "CodePage.h"
 #include "ComError.h"
-
-#include <QTest>
+#include "Variant.h"
 
 class TestCodePage : public QObject
 {
@@ -35,7 +36,7 @@ void TestCodePage::roundTrip()
 {
     QFETCH(QString, text);
     const std::string utf8 = text.toStdString();
-    const std::u16string wide = MultiByteToWide(utf8);
+    const std::u16string wide = MultiByteToWide(utf8).value();
     QCOMPARE(QString::fromStdU16String(wide), text);
     QCOMPARE(WideToMultiByte(wide), utf8);
 }
@@ -59,8 +60,10 @@ void TestCodePage::malformedUtf8IsRefused_data()
 void TestCodePage::malformedUtf8IsRefused()
 {
     QFETCH(QByteArray, bytes);
+    QVERIFY(!MultiByteToWide(bytes.toStdString()).has_value());
+    // The component refuses such text as an invalid argument of the call given it.
     try {
-        MultiByteToWide(bytes.toStdString());
+        _bstr_t text(bytes.constData());
         QFAIL("malformed UTF-8 was taken");
     } catch (const _com_error& error) {
         QCOMPARE(error.Error(), E_INVALIDARG);

@@ -1,11 +1,11 @@
 // The database access component against a real driver: what the program relies on.
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include "Ado.h"
 #include "Listener.h"
 #include "ScratchDatabase.h"
-
-#include <QElapsedTimer>
-#include <QTest>
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Dialog data exchange and the default OK and Cancel handling, on the settings template.
 
-#include "Dialog.h"
-#include "Resource.h"
-#include "WinApp.h"
-#include "WndImpl.h"
-
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include "Dialog.h"
+#include "NativeWidget.h"
+#include "Resource.h"
+#include "WinApp.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
 
 QLineEdit* edit(CDialog& dialog, int id)
 {
-    return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)->impl().widget.data());
+    return qobject_cast<QLineEdit*>(NativeWidget(*dialog.GetDlgItem(id)));
 }
 
 } // namespace

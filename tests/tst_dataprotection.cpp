@@ -1,12 +1,13 @@
 // The per-user key behind the protected password.
 
-#include "DataProtection.h"
-#include "UserKeyFile.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "DataProtection.h"
+#include "UserKeyFile.h"
 
 namespace {
 

@@ -2,13 +2,8 @@
 // units converted with the template font, and the tab order. Each dialog is also rendered to a
 // PNG beside the test program, for a look by eye.
 
-#include "Dialog.h"
-#include "DialogTemplate.h"
-#include "Resource.h"
-#include "WinApp.h"
-#include "WndImpl.h"
-
 #include <cmath>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -18,6 +13,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include "Dialog.h"
+#include "NativeWidget.h"
+#include "Resource.h"
+#include "ResourceModule.h"
+#include "WinApp.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void TestDialogLayout::layout()
     const DialogTemplate& plan = *FindDialogTemplate(id);
     CDialog dialog(id);
     dialog.Create();
-    QWidget* window = dialog.impl().widget.data();
+    QWidget* window = NativeWidget(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     // The template's face reaches a real installed font of the right pixel height.
@@ -151,7 +152,7 @@ void TestDialogLayout::centredOnScreenOrOverOwner()
     CWinApp app;
     CDialog main(IDD_QUILLORY_DIALOG);
     main.Create();
-    QWidget* mainWindow = main.impl().widget.data();
+    QWidget* mainWindow = NativeWidget(main);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Within a few pixels: the frame is not known before the window is first shown.
     const auto near = [](QPoint a, QPoint b) {
@@ -162,7 +163,7 @@ void TestDialogLayout::centredOnScreenOrOverOwner()
     app.m_pMainWnd = &main;
     CDialog editor(IDD_CATEGORY_DIALOG);
     editor.Create();
-    QWidget* editorWindow = editor.impl().widget.data();
+    QWidget* editorWindow = NativeWidget(editor);
     QCOMPARE(editorWindow->parentWidget(), mainWindow);
     QVERIFY(near(editorWindow->geometry().center(), mainWindow->geometry().center()));
     app.m_pMainWnd = nullptr;

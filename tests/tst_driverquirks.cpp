@@ -1,8 +1,8 @@
 // What the component adds to a connection string for particular drivers.
 
-#include "DriverQuirks.h"
-
 #include <QTest>
+
+#include "DriverQuirks.h"
 
 class TestDriverQuirks : public QObject
 {

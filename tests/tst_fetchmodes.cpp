@@ -1,12 +1,12 @@
 // Both ways the component reads a result give the same rows: bound columns, where a driver
 // allows reading a long text again, and SQLGetData for every value elsewhere.
 
+#include <QTest>
+
 #include "AdoConnectionImpl.h"
 #include "ResultReader.h"
 #include "ScratchDatabase.h"
 #include "StatementRunner.h"
-
-#include <QTest>
 
 namespace {
 
@@ -15,7 +15,7 @@ using Rows = std::vector<std::vector<std::string>>;
 Rows readRows(_ConnectionPtr& connection, FetchMode mode, const char* sql)
 {
     const Odbc::Handle statement =
-        RunStatement(connection->impl().connection.get(), {_bstr_t(sql), {}}, 30);
+        ExecuteBoundStatement(connection->impl().connection.get(), {_bstr_t(sql), {}}, 30);
     RowStore store;
     if (!ReadAllRows(statement, mode, store))
         return {};

@@ -1,5 +1,9 @@
 // FreeTDS as "SQL Server": the default port it is given, and the login time-out.
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
 #include "Ado.h"
 #include "Listener.h"
 #include "MessageBoxRecorder.h"
@@ -8,10 +12,6 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTest>
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The message boxes as they reach the screen: captions, icons, Chinese buttons, answers.
 
-#include "Dialog.h"
-#include "MessageBox.h"
-#include "MessageBoxRecorder.h"
-#include "Resource.h"
-#include "WinApp.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include "Dialog.h"
+#include "MessageBox.h"
+#include "MessageBoxRecorder.h"
+#include "Resource.h"
+#include "WinApp.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // The private-profile functions on small files: what is read, and what a write keeps.
 
-#include "PrivateProfile.h"
-
-#include "FileContents.h"
 #include <csignal>
 #include <filesystem>
-#include <QDir>
 
+#include <sys/resource.h>
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
+
+#include "FileContents.h"
+#include "PrivateProfile.h"
 
 namespace {
 

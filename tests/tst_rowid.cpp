@@ -1,11 +1,12 @@
 // Reading a row's ID back from its text.
 
-#include "RowId.h"
-
 #include <clocale>
 #include <cmath>
 #include <limits>
+
 #include <QTest>
+
+#include "RowId.h"
 
 class TestRowId : public QObject
 {

@@ -1,15 +1,14 @@
 // The settings file as the program reads and writes it, and the connection string made from it.
 
-#include "ProgramFolder.h"
-#include "Quillory.h"
-#include "SettingsFile.h"
-
-#include "FileContents.h"
-
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "FileContents.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "SettingsFile.h"
 
 namespace {
 

@@ -1,5 +1,9 @@
 // Start-up: the connection step's outcomes, and the run of the article window after it.
 
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
 #include "Dialog.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
@@ -9,10 +13,6 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
-
-#include <QFile>
-#include <QTest>
-#include <QTimer>
 
 namespace {
 

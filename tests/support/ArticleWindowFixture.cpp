@@ -1,16 +1,16 @@
 #include "ArticleWindowFixture.h"
 
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include "NativeWidget.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
-#include "WndImpl.h"
-
-#include <QFile>
-#include <QHeaderView>
-#include <QTableView>
-#include <QTest>
 
 ArticleWindowFixture::ArticleWindowFixture() : m_db(std::make_unique<ScratchDatabase>())
 {
@@ -55,7 +55,7 @@ CQuilloryDlg& ArticleWindowFixture::window()
 
 QTableView& ArticleWindowFixture::list()
 {
-    return *qobject_cast<QTableView*>(m_window->m_listArticles.impl().widget.data());
+    return *qobject_cast<QTableView*>(NativeWidget(m_window->m_listArticles));
 }
 
 CString ArticleWindowFixture::editText(int id) const
@@ -85,7 +85,7 @@ std::vector<std::vector<std::string>> ArticleWindowFixture::rows() const
 
 QPoint ArticleWindowFixture::rowCentre(int row) const
 {
-    auto* view = qobject_cast<QTableView*>(m_window->m_listArticles.impl().widget.data());
+    auto* view = qobject_cast<QTableView*>(NativeWidget(m_window->m_listArticles));
     return view->visualRect(view->model()->index(row, 1)).center();
 }
 

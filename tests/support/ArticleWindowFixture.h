@@ -4,12 +4,13 @@
 // objects, reached through a settings file beside the test program, and helpers that work the
 // window as a user does.
 
+#include <memory>
+
+#include <QPoint>
+
 #include "ListCtrl.h"
 #include "QuilloryDlg.h"
 #include "ScratchDatabase.h"
-
-#include <memory>
-#include <QPoint>
 
 class QTableView;
 

@@ -2,10 +2,10 @@
 
 // Takes over the message box seam for a test: records every box and answers it.
 
-#include "MessageBox.h"
-
 #include <deque>
 #include <vector>
+
+#include "MessageBox.h"
 
 class MessageBoxRecorder
 {

@@ -1,14 +1,16 @@
 #include "ScratchDatabase.h"
 
-#include "SettingsFile.h"
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
 #include <QFile>
 #include <QTest>
-#include <sstream>
-#include <unistd.h>
+
+#include "SettingsFile.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 // SQLite or the private PostgreSQL server, reached as "SQL Server" through the private
 // odbcinst.ini. Dropped again when the object goes.
 
-#include "Ado.h"
-#include "CString.h"
+#include <vector>
 
 #include <QTemporaryDir>
-#include <vector>
+
+#include "Ado.h"
+#include "CString.h"
 
 enum class Engine
 {

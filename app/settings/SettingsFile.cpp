@@ -1,0 +1,141 @@
+#include "SettingsFile.h"
+
+#include <string>
+#include <vector>
+
+#include "BuildSettings.h"
+#include "CodePage.h"
+#include "ConnectionAttributes.h"
+#include "DataProtection.h"
+#include "PrivateProfile.h"
+
+namespace Settings {
+
+const char* const kFileName = "Login.ini";
+const char* const kSection = "DatabaseConfig";
+const char* const kServerKey = "Server";
+const char* const kDatabaseKey = "Database";
+const char* const kUserKey = "User";
+const char* const kPasswordKey = "PWD";
+
+const char* const kDefaultServer = "127.0.0.1";
+const char* const kDefaultDatabase = "";
+const char* const kDefaultUser = "sa";
+const char* const kDefaultPassword = QUILLORY_DEFAULT_PASSWORD;
+
+} // namespace Settings
+
+namespace {
+
+constexpr DWORD kValueBuffer = 100;
+constexpr std::string_view kProtectedTag = "Q1";
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+CString cutToValueLimit(const std::string& value)
+{
+    return CString(value.substr(0, WholeCharacterPrefix(value, kValueBuffer - 1)));
+}
+
+// Reads a value however long it is, growing the buffer until the value fits; a value of a
+// gigabyte or more is taken as its first gigabyte.
+std::string readWhole(const CString& filePath, const char* key, const char* defaultValue)
+{
+    constexpr DWORD kLargest = 1u << 30;
+    for (DWORD size = 1024;; size *= 4) {
+        std::vector<char> buffer(size);
+        const DWORD length = GetPrivateProfileStringA(Settings::kSection, key, defaultValue,
+                                                      buffer.data(), size, filePath);
+        if (length + 4 < size || size >= kLargest)
+            return std::string(buffer.data(), length);
+    }
+}
+
+std::string toHex(const std::string& bytes)
+{
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        hex += kHexDigits[byte >> 4];
+        hex += kHexDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    return -1;
+}
+
+bool fromHex(std::string_view hex, std::string& bytes)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = hexValue(hex[i]);
+        const int low = hexValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += static_cast<char>(high << 4 | low);
+    }
+    return true;
+}
+
+std::string unprotect(const std::string& stored)
+{
+    std::string sealed;
+    std::string plain;
+    if (stored.starts_with(kProtectedTag) &&
+        fromHex(std::string_view(stored).substr(kProtectedTag.size()), sealed) &&
+        UnprotectUserData(sealed, plain))
+        return plain;
+    return stored;
+}
+
+} // namespace
+
+CString SettingsFilePath(const CString& appDirectory)
+{
+    return appDirectory + Settings::kFileName;
+}
+
+CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue)
+{
+    char buffer[kValueBuffer];
+    GetPrivateProfileStringA(Settings::kSection, key, defaultValue, buffer, kValueBuffer, filePath);
+    return CString(buffer);
+}
+
+CString ReadPassword(const CString& filePath)
+{
+    const std::string stored =
+        readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword);
+    return cutToValueLimit(unprotect(stored));
+}
+
+bool WriteSetting(const CString& filePath, const char* key, const CString& value)
+{
+    return WritePrivateProfileStringA(Settings::kSection, key, value, filePath) != FALSE;
+}
+
+bool WritePassword(const CString& filePath, const CString& password)
+{
+    std::string sealed;
+    if (!ProtectUserData(password.str(), sealed))
+        return false;
+    const std::string stored = std::string(kProtectedTag) + toHex(sealed);
+    return WriteSetting(filePath, Settings::kPasswordKey, CString(stored));
+}
+
+CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
+                               const CString& database)
+{
+    return CString("driver={SQL Server};SERVER=" + QuoteConnectionValue(server.str()) +
+                   ";UID=" + QuoteConnectionValue(user.str()) +
+                   ";PWD=" + QuoteConnectionValue(password.str()) +
+                   ";DATABASE=" + QuoteConnectionValue(database.str()));
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "Ado.h"
-#include "OdbcCall.h"
-
-// Executes the statement on the connection with its values bound as parameters; returns the
-// statement handle, positioned before the first row of a result, if any.
-Odbc::Handle RunStatement(SQLHDBC connection, const BoundStatement& statement, long timeout);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Ado.h"
+#include "OdbcCall.h"
+
+// Executes the statement on the connection with its values bound as parameters; returns the
+// statement handle, positioned before the first row of a result, if any.
+Odbc::Handle ExecuteBoundStatement(SQLHDBC connection, const BoundStatement& statement,
+                                   long timeout);

@@ -1,0 +1,12 @@
+#include "WideText.h"
+
+#include "CodePage.h"
+#include "ComError.h"
+
+std::u16string ToWide(std::string_view text)
+{
+    std::optional<std::u16string> wide = MultiByteToWide(text);
+    if (!wide)
+        throw _com_error(E_INVALIDARG);
+    return std::move(*wide);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Conversions between the system code page (UTF-8) and the UTF-16 text of the component library.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Nothing when the bytes are not well-formed UTF-8.
+std::optional<std::u16string> MultiByteToWide(std::string_view text);
+
+// Lone surrogates become U+FFFD: they cannot stand in UTF-8.
+std::string WideToMultiByte(std::u16string_view text);
+
+// The length of the longest prefix of at most maxBytes bytes that ends on a character boundary.
+std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes);

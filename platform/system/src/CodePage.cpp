@@ -1,0 +1,154 @@
+#include "CodePage.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Decodes one character starting at text[i]; returns its length, or 0 when malformed.
+std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& out)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        out = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, out = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, out = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, out = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        if (!isContinuation(byte))
+            return 0;
+        out = (out << 6) | (byte & 0x3F);
+    }
+    const bool surrogate = out >= 0xD800 && out <= 0xDFFF;
+    if (out < minimum || out > 0x10FFFF || surrogate)
+        return 0;
+    return length;
+}
+
+// How many units at the start of the text are ASCII, looked at eight at a time.
+std::size_t asciiPrefix(std::u16string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        char16_t any = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            any |= text[i + k];
+        if (any >= 0x80)
+            break;
+    }
+    while (i < text.size() && text[i] < 0x80)
+        ++i;
+    return i;
+}
+
+char* encodeUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A pair of surrogates makes one character; a lone surrogate, which UTF-8 cannot hold,
+// becomes U+FFFD.
+std::string encodeWithSurrogates(std::u16string_view text)
+{
+    std::string narrow(text.size() * 3, '\0');
+    char* out = narrow.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = kReplacement;
+        out = encodeUtf8(out, c);
+    }
+    narrow.resize(static_cast<std::size_t>(out - narrow.data()));
+    return narrow;
+}
+
+} // namespace
+
+std::optional<std::u16string> MultiByteToWide(std::string_view text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t length = decodeUtf8(text, i, c);
+        if (length == 0)
+            return std::nullopt;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            wide += static_cast<char16_t>(0xD800 + (c >> 10));
+            wide += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            wide += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return wide;
+}
+
+std::string WideToMultiByte(std::u16string_view text)
+{
+    // The ASCII start of the text, most of the program's texts, is narrowed in a loop the
+    // compiler vectorises; the rest is encoded a unit at a time into room for three bytes a
+    // unit. Surrogates, rare in the program's texts, take the careful way.
+    const std::size_t ascii = asciiPrefix(text);
+    std::string narrow(ascii == text.size() ? ascii : ascii + (text.size() - ascii) * 3, '\0');
+    char* out = narrow.data();
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(text[i]);
+    out += ascii;
+    for (std::size_t i = ascii; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            return encodeWithSurrogates(text);
+        out = encodeUtf8(out, unit);
+    }
+    narrow.resize(static_cast<std::size_t>(out - narrow.data()));
+    return narrow;
+}
+
+std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    // A character has at most three continuation bytes; past that the bytes are not UTF-8
+    // and any cut is as good as another.
+    std::size_t end = maxBytes;
+    while (end > 0 && maxBytes - end < 3 && isContinuation(static_cast<unsigned char>(text[end])))
+        --end;
+    return isContinuation(static_cast<unsigned char>(text[end])) ? maxBytes : end;
+}

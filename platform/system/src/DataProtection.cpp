@@ -1,0 +1,65 @@
+#include "DataProtection.h"
+
+#include <sodium.h>
+
+#include "UserKeyFile.h"
+
+namespace {
+
+const unsigned char* bytes(const std::string& text)
+{
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+unsigned char* bytes(std::string& text)
+{
+    return reinterpret_cast<unsigned char*>(text.data());
+}
+
+class KeyWiper
+{
+public:
+    explicit KeyWiper(std::string& key) : m_key(key) {}
+    ~KeyWiper()
+    {
+        sodium_memzero(m_key.data(), m_key.size());
+    }
+
+private:
+    std::string& m_key;
+};
+
+} // namespace
+
+bool ProtectUserData(const std::string& plain, std::string& sealed)
+{
+    std::optional<std::string> key = LoadUserKey(true);
+    if (!key)
+        return false;
+    KeyWiper wiper(*key);
+    sealed.assign(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    unsigned char* nonce = bytes(sealed);
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, bytes(plain), plain.size(), nonce,
+                          bytes(*key));
+    return true;
+}
+
+bool UnprotectUserData(const std::string& sealed, std::string& plain)
+{
+    constexpr std::size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (sealed.size() < kOverhead)
+        return false;
+    std::optional<std::string> key = LoadUserKey(false);
+    if (!key)
+        return false;
+    KeyWiper wiper(*key);
+    std::string opened(sealed.size() - kOverhead, '\0');
+    const unsigned char* nonce = bytes(sealed);
+    if (crypto_secretbox_open_easy(bytes(opened), nonce + crypto_secretbox_NONCEBYTES,
+                                   sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
+                                   bytes(*key)) != 0)
+        return false;
+    plain = std::move(opened);
+    return true;
+}

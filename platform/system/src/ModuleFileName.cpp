@@ -1,0 +1,21 @@
+#include "ModuleFileName.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "CodePage.h"
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
+{
+    if (module != nullptr || size == 0)
+        return 0;
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error)
+        return 0;
+    const std::size_t kept = WholeCharacterPrefix(path, size - 1);
+    std::memcpy(buffer, path.data(), kept);
+    buffer[kept] = '\0';
+    return kept < path.size() ? size : static_cast<DWORD>(kept);
+}

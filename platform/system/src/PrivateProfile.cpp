@@ -1,0 +1,213 @@
+#include "PrivateProfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <strings.h>
+
+#include "AtomicFile.h"
+#include "CodePage.h"
+#include "UserConfigDir.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The file as lines, each with its own terminator ("\n", "\r\n" or none for a last line).
+struct ProfileText
+{
+    std::vector<std::string> lines;
+    std::string lineEnd = "\n";
+};
+
+std::optional<std::string> readFile(const std::string& path, bool& missing)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    missing = !file && errno == ENOENT;
+    if (!file)
+        return std::nullopt;
+    std::string contents;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        contents.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return contents;
+}
+
+ProfileText splitLines(const std::string& contents)
+{
+    ProfileText text;
+    std::size_t start = 0;
+    while (start < contents.size()) {
+        const std::size_t newline = contents.find('\n', start);
+        const std::size_t end = newline == std::string::npos ? contents.size() : newline + 1;
+        text.lines.emplace_back(contents, start, end - start);
+        start = end;
+    }
+    const std::size_t firstNewline = contents.find('\n');
+    if (firstNewline != std::string::npos && firstNewline > 0 && contents[firstNewline - 1] == '\r')
+        text.lineEnd = "\r\n";
+    return text;
+}
+
+std::optional<std::string_view> sectionName(std::string_view line)
+{
+    const std::string_view content = trim(line);
+    if (content.empty() || content.front() != '[')
+        return std::nullopt;
+    const auto close = content.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return trim(content.substr(1, close - 1));
+}
+
+bool isKeyLine(std::string_view line, std::string_view key, std::string_view* value)
+{
+    const std::string_view content = trim(line);
+    if (content.empty() || content.front() == ';')
+        return false;
+    const auto equals = content.find('=');
+    if (equals == std::string_view::npos || !sameName(trim(content.substr(0, equals)), key))
+        return false;
+    if (value)
+        *value = trim(content.substr(equals + 1));
+    return true;
+}
+
+// Where a key stands in a file, or where it would be added.
+struct KeyPlace
+{
+    std::optional<std::size_t> section; // line of the first matching header
+    std::optional<std::size_t> key;     // line of the first matching key in that section
+    std::size_t lastContent = 0;        // last non-blank line of the section
+    std::string_view value;
+};
+
+KeyPlace findKey(const ProfileText& text, std::string_view section, std::string_view key)
+{
+    KeyPlace place;
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const std::string_view line = text.lines[i];
+        if (const auto name = sectionName(line)) {
+            if (place.section)
+                break;
+            if (sameName(*name, section))
+                place.section = place.lastContent = i;
+            continue;
+        }
+        if (!place.section)
+            continue;
+        if (!trim(line).empty())
+            place.lastContent = i;
+        if (isKeyLine(line, key, &place.value)) {
+            place.key = i;
+            break;
+        }
+    }
+    return place;
+}
+
+std::string join(const ProfileText& text)
+{
+    std::string contents;
+    for (const std::string& line : text.lines)
+        contents += line;
+    return contents;
+}
+
+void terminate(std::string& line, const std::string& lineEnd)
+{
+    if (line.empty() || line.back() != '\n')
+        line += lineEnd;
+}
+
+bool ensureFolder(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    return folder.empty() || std::filesystem::is_directory(folder, error) ||
+           std::filesystem::create_directories(folder, error);
+}
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName)
+{
+    if (!buffer || size == 0)
+        return 0;
+    std::string_view result = defaultValue ? defaultValue : "";
+    bool missing = false;
+    const auto contents =
+        section && key && fileName ? readFile(ResolveProfilePath(fileName), missing) : std::nullopt;
+    ProfileText text;
+    if (contents) {
+        text = splitLines(*contents);
+        if (const KeyPlace place = findKey(text, section, key); place.key)
+            result = place.value;
+    }
+    const std::size_t kept = WholeCharacterPrefix(result, size - 1);
+    if (kept > 0)
+        std::memcpy(buffer, result.data(), kept);
+    buffer[kept] = '\0';
+    return static_cast<DWORD>(kept);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    // A line break inside a value would add lines of its own to the file.
+    if (!section || !key || !value || !fileName || std::strpbrk(value, "\r\n"))
+        return FALSE;
+    const std::string path = ResolveProfilePath(fileName);
+    bool missing = false;
+    const auto contents = readFile(path, missing);
+    if (!contents && !missing)
+        return FALSE;
+    ProfileText text = splitLines(contents.value_or(""));
+    const KeyPlace place = findKey(text, section, key);
+    const std::string entry = std::string(key) + "=" + value;
+
+    if (place.key) {
+        std::string& line = text.lines[*place.key];
+        const bool crlf = line.size() >= 2 && line.ends_with("\r\n");
+        line = entry + (line.ends_with('\n') ? (crlf ? "\r\n" : "\n") : "");
+    } else if (place.section) {
+        terminate(text.lines[place.lastContent], text.lineEnd);
+        text.lines.insert(text.lines.begin() + static_cast<long>(place.lastContent) + 1,
+                          entry + text.lineEnd);
+    } else {
+        if (!text.lines.empty())
+            terminate(text.lines.back(), text.lineEnd);
+        std::string header(1, '[');
+        header.append(section).append("]").append(text.lineEnd);
+        text.lines.push_back(std::move(header));
+        text.lines.push_back(entry + text.lineEnd);
+    }
+    if (missing && !ensureFolder(path))
+        return FALSE;
+    return ReplaceFileAtomically(path, join(text)) ? TRUE : FALSE;
+}

@@ -1,0 +1,138 @@
+#include "Dialog.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "DialogWindow.h"
+#include "ResourceModule.h"
+#include "WinApp.h"
+#include "WndImpl.h"
+
+namespace {
+
+std::vector<CDialog*>& openDialogs()
+{
+    static std::vector<CDialog*> dialogs;
+    return dialogs;
+}
+
+// A window without a position of its own is centred over its owner, or on the screen.
+void centre(QWidget* window, QWidget* owner)
+{
+    const QRect area =
+        owner ? owner->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(area.center());
+    window->move(frame.topLeft());
+}
+
+QWidget* firstTabStop(QWidget* window)
+{
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->focusPolicy() != Qt::NoFocus && child->isEnabled())
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CWnd* GetActiveDialog()
+{
+    return openDialogs().empty() ? nullptr : openDialogs().back();
+}
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog()
+{
+    Destroy();
+}
+
+void CDialog::Build()
+{
+    const DialogTemplate* found = FindDialogTemplate(m_templateId);
+    if (!found)
+        throw std::invalid_argument("no dialog template");
+    CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    QWidget* ownerWidget = owner && owner != this ? owner->impl().widget.data() : nullptr;
+    auto* window = new DialogWindow(*this, *found, ownerWidget);
+    impl().widget = window;
+    impl().style = found->style;
+    openDialogs().push_back(this);
+    if (OnInitDialog()) {
+        if (QWidget* focus = firstTabStop(window))
+            focus->setFocus(Qt::TabFocusReason);
+    }
+    centre(window, ownerWidget);
+}
+
+void CDialog::Destroy()
+{
+    auto& dialogs = openDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+    delete impl().widget.data();
+}
+
+std::intptr_t CDialog::DoModal()
+{
+    Build();
+    auto* window = static_cast<QDialog*>(impl().widget.data());
+    window->setWindowModality(Qt::ApplicationModal);
+    const int result = window->exec();
+    Destroy();
+    return result;
+}
+
+BOOL CDialog::Create()
+{
+    Build();
+    impl().widget->show();
+    return TRUE;
+}
+
+void CDialog::EndDialog(int result)
+{
+    if (auto* window = static_cast<QDialog*>(impl().widget.data()))
+        window->done(result);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnCommandKey(int id)
+{
+    if (Dispatch(WM_COMMAND, BN_CLICKED, id))
+        return;
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+void CDialog::OnOK()
+{
+    UpdateData(TRUE);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        OnCommandKey(IDCANCEL);
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,138 @@
+#include "DialogWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include "Dialog.h"
+#include "DialogTemplate.h"
+#include "DialogUnits.h"
+#include "ListView.h"
+#include "WndImpl.h"
+
+namespace {
+
+QWidget* makeControl(const ControlTemplate& control, CDialog& dialog, QWidget* parent)
+{
+    const QString text = QString::fromUtf8(control.text ? control.text : "");
+    switch (control.kind) {
+    case ControlKind::Static: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        return label;
+    }
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        if (control.style & ES_PASSWORD)
+            edit->setEchoMode(QLineEdit::Password);
+        return edit;
+    }
+    case ControlKind::Button: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        const int id = control.id;
+        QObject::connect(button, &QPushButton::clicked, parent,
+                         [&dialog, id] { dialog.OnCommandKey(id); });
+        return button;
+    }
+    case ControlKind::ComboBox:
+        return new QComboBox(parent);
+    case ControlKind::ListView: {
+        auto* list = new ListView(parent);
+        const int id = control.id;
+        list->onDoubleClick = [&dialog, id] {
+            NMHDR header{static_cast<UINT>(id), NM_DBLCLK};
+            dialog.Dispatch(WM_NOTIFY, NM_DBLCLK, id, 0, reinterpret_cast<LPARAM>(&header));
+        };
+        return list;
+    }
+    }
+    return nullptr;
+}
+
+// A combo box's template height includes its dropped-down list; the box itself is as high
+// as its font makes it.
+void placeControl(QWidget* widget, const ControlTemplate& control, const DialogBaseUnits& base)
+{
+    QRect area = DialogUnitsToPixels(base, control.x, control.y, control.cx, control.cy);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        const int field = combo->sizeHint().height();
+        const int item = std::max(1, combo->fontMetrics().height());
+        combo->setMaxVisibleItems(std::max(1, (area.height() - field) / item));
+        area.setHeight(field);
+    }
+    widget->setGeometry(area);
+}
+
+} // namespace
+
+DialogWindow::DialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dialog(dialog)
+{
+    setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    setFont(TemplateFont(dialogTemplate.fontFace, dialogTemplate.pointSize));
+    const DialogBaseUnits base = BaseUnitsOf(font());
+    setFixedSize(DialogUnitsToPixels(base, 0, 0, dialogTemplate.cx, dialogTemplate.cy).size());
+    setProperty("templateId", dialogTemplate.id);
+    buildControls(dialogTemplate);
+}
+
+void DialogWindow::buildControls(const DialogTemplate& dialogTemplate)
+{
+    const DialogBaseUnits base = BaseUnitsOf(font());
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QWidget* widget = makeControl(control, m_dialog, this);
+        widget->setProperty("controlId", control.id);
+        widget->setProperty("controlStyle", static_cast<uint>(control.style));
+        widget->setFocusPolicy((control.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+        placeControl(widget, control, base);
+    }
+}
+
+int DialogWindow::defaultCommand() const
+{
+    for (const QWidget* child : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (child->property("controlStyle").toUInt() & BS_DEFPUSHBUTTON)
+            return child->property("controlId").toInt();
+    }
+    return IDOK;
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            m_dialog.OnCommandKey(defaultCommand());
+        return;
+    case Qt::Key_Escape:
+        m_dialog.OnCommandKey(IDCANCEL);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    m_dialog.SendMessage(WM_CLOSE);
+}
+
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_dialog.impl().painter = &painter;
+    m_dialog.SendMessage(WM_PAINT);
+    m_dialog.impl().painter = nullptr;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The rows of a report-view list, kept compactly: every row is one UTF-8 text with its cells
+// separated by null characters, and all rows stand side by side in one buffer. New rows are
+// announced to the view in one batch when the program returns to the event loop, so filling a
+// large list costs the view one update.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include "GrowableBuffer.h"
+
+class ListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit ListModel(QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    int insertColumn(int column, const QString& heading);
+    int itemCount() const;
+    int insertItem(int row, std::string_view text);
+    bool setItemText(int row, int column, std::string_view text);
+    std::string_view itemText(int row, int column) const;
+    void deleteAllItems();
+
+private:
+    struct Span
+    {
+        std::size_t offset;
+        std::uint32_t length;
+        std::uint32_t cells;
+    };
+
+    std::string_view rowText(const Span& span) const;
+    void editRow(Span& span, int column, std::string_view text);
+    void compactIfWasteful();
+    void scheduleAnnouncement();
+    void announcePending();
+
+    QStringList m_headings;
+    GrowableBuffer<char> m_text;
+    std::vector<Span> m_rows;
+    std::size_t m_unused = 0;
+    int m_announced = 0;
+    bool m_announcementScheduled = false;
+};

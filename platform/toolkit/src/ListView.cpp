@@ -1,0 +1,90 @@
+#include "ListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "WinStyles.h"
+
+ListView::ListView(QWidget* parent) : QTableView(parent), m_model(this)
+{
+    setModel(&m_model);
+    verticalHeader()->hide();
+    // Rows as high as the list's font, as a report view draws them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    applyStyles(0, 0);
+}
+
+ListModel& ListView::listModel()
+{
+    return m_model;
+}
+
+int ListView::selectionMark() const
+{
+    return m_mark;
+}
+
+void ListView::resetSelectionMark()
+{
+    m_mark = -1;
+}
+
+void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
+{
+    setEditTriggers((style & LVS_EDITLABELS) ? QAbstractItemView::SelectedClicked
+                                             : QAbstractItemView::NoEditTriggers);
+    // Without LVS_SHOWSELALWAYS the selection fades when the list loses the focus.
+    QPalette colours = palette();
+    const QPalette::ColorGroup shown =
+        (style & LVS_SHOWSELALWAYS) ? QPalette::Active : QPalette::Disabled;
+    colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     colours.brush(shown, QPalette::Highlight));
+    colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.brush(shown, QPalette::HighlightedText));
+    setPalette(colours);
+
+    setShowGrid(extendedStyle & LVS_EX_GRIDLINES);
+    horizontalHeader()->setSectionsMovable(extendedStyle & LVS_EX_HEADERDRAGDROP);
+    setSelectionBehavior((extendedStyle & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
+                                                                : QAbstractItemView::SelectItems);
+    // One-click activation comes with hot tracking: the row under the pointer is highlighted.
+    setMouseTracking(extendedStyle & LVS_EX_ONECLICKACTIVATE);
+}
+
+void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && !(m_inputModifiers & Qt::ShiftModifier))
+        m_mark = current.row();
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    m_inputModifiers = event->modifiers();
+    QTableView::mousePressEvent(event);
+    m_inputModifiers = Qt::NoModifier;
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_inputModifiers = event->modifiers();
+    QTableView::mouseDoubleClickEvent(event);
+    m_inputModifiers = Qt::NoModifier;
+    if (onDoubleClick)
+        onDoubleClick();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    m_inputModifiers = event->modifiers();
+    QTableView::keyPressEvent(event);
+    m_inputModifiers = Qt::NoModifier;
+}

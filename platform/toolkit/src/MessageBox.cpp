@@ -1,0 +1,67 @@
+#include "MessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Dialog.h"
+#include "WinApp.h"
+#include "WndImpl.h"
+
+namespace {
+
+MessageBoxHook& hook()
+{
+    static MessageBoxHook installed;
+    return installed;
+}
+
+QMessageBox::Icon iconFor(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// The standard buttons read in simplified Chinese, like the rest of the interface.
+int showOnScreen(const MessageBoxCall& call)
+{
+    QWidget* owner = call.owner ? call.owner->impl().widget.data() : nullptr;
+    QMessageBox box(iconFor(call.type), QString::fromUtf8(call.caption.str()),
+                    QString::fromUtf8(call.text.str()), QMessageBox::NoButton, owner);
+    if ((call.type & MB_TYPEMASK) == MB_YESNO) {
+        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : IDNO;
+    }
+    box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    box.exec();
+    return IDOK;
+}
+
+} // namespace
+
+void SetMessageBoxHook(MessageBoxHook installed)
+{
+    hook() = std::move(installed);
+}
+
+int MessageBoxA(CWnd* owner, const char* text, const char* caption, UINT type)
+{
+    const MessageBoxCall call{owner, CString(text), CString(caption), type};
+    return hook() ? hook()(call) : showOnScreen(call);
+}
+
+int AfxMessageBox(const char* text, UINT type)
+{
+    if ((type & MB_ICONMASK) == 0)
+        type |= MB_ICONEXCLAMATION;
+    const CWinApp* app = AfxGetApp();
+    return MessageBoxA(GetActiveDialog(), text, app ? app->m_pszAppName : "", type);
+}

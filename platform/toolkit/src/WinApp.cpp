@@ -1,0 +1,83 @@
+#include "WinApp.h"
+
+#include <QApplication>
+
+#include "FontSubstitution.h"
+#include "Icon.h"
+#include "ModuleFileName.h"
+#include "ResourceModule.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+std::string nameFromExecutable()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name = path;
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : nameFromExecutable())
+{
+    m_pszAppName = m_appName.c_str();
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return FALSE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    return LoadIconResource(id);
+}
+
+void CWinApp::OnHelp()
+{
+    // The program ships no help file; the command is answered and does nothing.
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    InstallFontSubstitutions();
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    QApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
+    if (const VersionResource* version = FindVersionResource())
+        QApplication::setApplicationVersion(QString::fromUtf8(version->fileVersion));
+    if (app->InitInstance())
+        QApplication::exec();
+    return app->ExitInstance();
+}
