@@ -2,29 +2,17 @@
 
 #include "MessageBox.h"
 #include "PaintDC.h"
+#include "ReportList.h"
 #include "Resource.h"
 #include "RowId.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
+#include "UserTexts.h"
 #include "WinApp.h"
 
 namespace {
 
-// Everything the window says to the user.
-namespace Text {
-constexpr const char* kLoadFailed = "数据加载失败";
-} // namespace Text
-
-constexpr DWORD kListExtendedStyle = LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP |
-                                     LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FLATSB;
-
-struct Column
-{
-    const char* heading;
-    int width;
-};
-
-constexpr Column kColumns[] = {
+constexpr ReportColumn kColumns[] = {
     {"ID", 50}, {"文章标题", 100}, {"内容", 100}, {"作者", 100}, {"类别", 100},
 };
 
@@ -66,14 +54,7 @@ BOOL CQuilloryDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_listArticles.ModifyStyle(LVS_EDITLABELS, 0);
-    m_listArticles.ModifyStyle(0, LVS_REPORT);
-    m_listArticles.ModifyStyle(0, LVS_SHOWSELALWAYS);
-    m_listArticles.SetExtendedStyle(kListExtendedStyle);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_listArticles.InsertColumn(i, kColumns[i].heading, LVCFMT_LEFT);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_listArticles.SetColumnWidth(i, kColumns[i].width);
+    SetUpReportList(m_listArticles, kColumns);
 
     // A load that fails leaves what it loaded; the window opens all the same, after one box.
     bool failed = false;
@@ -95,13 +76,7 @@ BOOL CQuilloryDlg::OnInitDialog()
 void CQuilloryDlg::LoadArticles()
 {
     RunStatement(ArticleListQuery());
-    m_listArticles.DeleteAllItems();
-    for (int row = 0; !SharedRecordsetAtEnd(); ++row) {
-        m_listArticles.InsertItem(row, "");
-        for (long column = 0; column < kArticleColumns; ++column)
-            m_listArticles.SetItemText(row, static_cast<int>(column), FieldText(column));
-        MoveToNextRow();
-    }
+    FillListFromSharedRecordset(m_listArticles, kArticleColumns);
 }
 
 void CQuilloryDlg::LoadCategories()
