@@ -2,6 +2,11 @@
 
 #include "SharedObjects.h"
 
+bool SharedRecordsetExists()
+{
+    return bool(g_pRecordset);
+}
+
 void CloseSharedRecordset()
 {
     g_pRecordset->Close();

@@ -6,6 +6,8 @@
 #include "Ado.h"
 #include "CString.h"
 
+// False when start-up could not create the shared recordset (its connection failed).
+bool SharedRecordsetExists();
 // The first step of running a statement; being closed already is no error.
 void CloseSharedRecordset();
 // The rest: the statement's values bound, keyset cursor, optimistic lock, command text.

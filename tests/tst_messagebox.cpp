@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +23,7 @@ public:
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QString defaultButton;
     QWidget* parent = nullptr;
 };
 
@@ -34,11 +37,48 @@ void pressWhenShown(ShownBox& shown, const QString& button)
         shown.text = box->text();
         shown.icon = box->icon();
         shown.parent = box->parentWidget();
+        if (box->defaultButton())
+            shown.defaultButton = box->defaultButton()->text();
         for (QAbstractButton* each : box->buttons()) {
             shown.buttons << each->text();
             if (each->text() == button)
                 each->click();
         }
+    });
+}
+
+void pressButton(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* each : box.buttons())
+        if (each->text() == text)
+            each->click();
+}
+
+// Waits for the box to take the focus, then answers it the way given: "enter" or "escape"
+// pressed on the focused button, or "close" through the close box. A box that stays open is
+// answered with the fallback button, so that the test ends with a wrong answer instead of
+// waiting forever.
+void answerWhenShown(const QString& how, const QString& fallback)
+{
+    QTimer::singleShot(0, [how, fallback] {
+        QMessageBox* box = nullptr;
+        QVERIFY(QTest::qWaitFor([&box] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box != nullptr;
+        }));
+        const QPointer<QMessageBox> open(box);
+        if (QTest::qWaitForWindowActive(box)) {
+            if (how == "close") {
+                // What the window system sends when its close box is pressed.
+                QCloseEvent event;
+                QApplication::sendEvent(box->windowHandle(), &event);
+            } else {
+                QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+                QTest::keyClick(focused, how == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        }
+        if (!QTest::qWaitFor([&open] { return !open || !open->isVisible(); }))
+            pressButton(*box, fallback);
     });
 }
 
@@ -52,6 +92,8 @@ private slots:
     void applicationBoxOnScreen();
     void promptBoxOnScreen_data();
     void promptBoxOnScreen();
+    void promptBoxKeysAndCloseBox_data();
+    void promptBoxKeysAndCloseBox();
     void ownerlessBoxOnScreen();
     void applicationBoxIsOwnedByActiveDialog();
 };
@@ -89,7 +131,28 @@ void TestMessageBox::promptBoxOnScreen()
     QCOMPARE(shown.caption, QString("提示"));
     QCOMPARE(shown.icon, QMessageBox::Information);
     QCOMPARE(shown.buttons, QStringList({"是", "否"}));
+    QCOMPARE(shown.defaultButton, QString("是"));
     QVERIFY(shown.parent != nullptr);
+}
+
+void TestMessageBox::promptBoxKeysAndCloseBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Enter answers Yes") << "enter" << IDYES;
+    QTest::newRow("Esc answers No") << "escape" << IDNO;
+    QTest::newRow("the close box answers No") << "close" << IDNO;
+}
+
+void TestMessageBox::promptBoxKeysAndCloseBox()
+{
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    CWinApp app;
+    CDialog dialog(IDD_CATEGORY_DIALOG);
+    dialog.Create();
+    answerWhenShown(how, answer == IDYES ? "否" : "是");
+    QCOMPARE(dialog.MessageBox("确实要修改数据吗?", "提示", MB_YESNO | MB_ICONINFORMATION), answer);
 }
 
 void TestMessageBox::ownerlessBoxOnScreen()

@@ -2,6 +2,7 @@
 
 #include "MessageBox.h"
 #include "PaintDC.h"
+#include "PromptBox.h"
 #include "ReportList.h"
 #include "Resource.h"
 #include "RowId.h"
@@ -35,6 +36,9 @@ const MessageMap& CQuilloryDlg::GetMessageMap() const
     static const MessageMap map{
         MessageEntry::Paint(&CQuilloryDlg::OnPaint),
         MessageEntry::QueryDragIcon(&CQuilloryDlg::OnQueryDragIcon),
+        MessageEntry::Clicked(IDC_BUTTON_ADD, &CQuilloryDlg::OnAdd),
+        MessageEntry::Clicked(IDC_BUTTON_MODIFY, &CQuilloryDlg::OnModify),
+        MessageEntry::Clicked(IDC_BUTTON_DELETE, &CQuilloryDlg::OnDelete),
         MessageEntry::Notify(NM_DBLCLK, IDC_LIST_ARTICLES, &CQuilloryDlg::OnDblclkList),
         MessageEntry::Clicked(IDC_BUTTON_EXIT, &CQuilloryDlg::OnExit),
     };
@@ -87,6 +91,88 @@ void CQuilloryDlg::LoadCategories()
         const int position = m_comboCategory.AddString(FieldText(1));
         m_comboCategory.SetItemData(position, TruncateToInt32(RowIdFromText(FieldText(0))));
         MoveToNextRow();
+    }
+}
+
+bool CQuilloryDlg::IsInputIncomplete() const
+{
+    return EditText(IDC_EDIT_TITLE).IsEmpty() || EditText(IDC_EDIT_CONTENT).IsEmpty() ||
+           EditText(IDC_EDIT_AUTHOR).IsEmpty();
+}
+
+CString CQuilloryDlg::EditText(int id) const
+{
+    CString text;
+    GetDlgItemText(id, text);
+    return text;
+}
+
+std::int32_t CQuilloryDlg::SelectedCategoryId() const
+{
+    // With no item selected the box answers CB_ERR, -1, which is stored as it is.
+    return static_cast<std::int32_t>(m_comboCategory.GetItemData(m_comboCategory.GetCurSel()));
+}
+
+// Add checks nothing and asks nothing: empty fields and a missing category go to the database
+// as they are, and a refusal there ends in the failure box.
+void CQuilloryDlg::OnAdd()
+{
+    const CString title = EditText(IDC_EDIT_TITLE);
+    const CString content = EditText(IDC_EDIT_CONTENT);
+    const CString author = EditText(IDC_EDIT_AUTHOR);
+    const std::int32_t categoryId = SelectedCategoryId();
+    try {
+        RunStatement(ArticleInsert(title, content, author, categoryId));
+        ShowPrompt(*this, Text::kSucceededPrompt);
+        LoadArticles();
+    } catch (...) {
+        AfxMessageBox(Text::kFailed);
+    }
+}
+
+void CQuilloryDlg::OnModify()
+{
+    if (IsInputIncomplete()) {
+        AfxMessageBox(Text::kIncomplete);
+        return;
+    }
+    if (m_listArticles.GetSelectionMark() == -1) {
+        AfxMessageBox(Text::kSelectOne);
+        return;
+    }
+    if (!ConfirmPrompt(*this, Text::kConfirmModify))
+        return;
+    const double rowId = RowIdAtSelectionMark(m_listArticles);
+    ChangeArticles(ArticleUpdate(EditText(IDC_EDIT_TITLE), EditText(IDC_EDIT_CONTENT),
+                                 EditText(IDC_EDIT_AUTHOR), SelectedCategoryId(), rowId));
+}
+
+void CQuilloryDlg::OnDelete()
+{
+    if (m_listArticles.GetSelectionMark() == -1) {
+        AfxMessageBox(Text::kSelectOne);
+        return;
+    }
+    if (!ConfirmPrompt(*this, Text::kConfirmDelete))
+        return;
+    ChangeArticles(ArticleDelete(RowIdAtSelectionMark(m_listArticles)));
+}
+
+void CQuilloryDlg::ChangeArticles(const BoundStatement& statement)
+{
+    // The close stands before the guarded part and can fail only when start-up created no
+    // shared recordset; the command then fails as its statement would.
+    if (!SharedRecordsetExists()) {
+        AfxMessageBox(Text::kFailed);
+        return;
+    }
+    CloseSharedRecordset();
+    try {
+        OpenSharedRecordset(statement);
+        LoadArticles();
+        AfxMessageBox(Text::kSucceeded);
+    } catch (...) {
+        AfxMessageBox(Text::kFailed);
     }
 }
 

@@ -2,9 +2,13 @@
 
 // The article window: the program's main window.
 
+#include <cstdint>
+
 #include "ComboBox.h"
 #include "Dialog.h"
 #include "ListCtrl.h"
+
+struct BoundStatement;
 
 class CQuilloryDlg : public CDialog
 {
@@ -14,6 +18,8 @@ public:
 
     void LoadArticles();
     void LoadCategories();
+    // True when the title, the content or the author has no characters; spaces count as text.
+    bool IsInputIncomplete() const;
 
     CComboBox m_comboCategory;
     CListCtrl m_listArticles;
@@ -26,6 +32,17 @@ protected:
 
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    void OnAdd();
+    void OnModify();
+    void OnDelete();
     void OnDblclkList(NMHDR* header, LRESULT* result);
     void OnExit();
+
+private:
+    CString EditText(int id) const;
+    // The selected category's ID, or -1 with none selected.
+    std::int32_t SelectedCategoryId() const;
+    // Modify's and Delete's last step: the statement on the shared recordset, the reload and
+    // the outcome told.
+    void ChangeArticles(const BoundStatement& statement);
 };

@@ -30,6 +30,16 @@ void ArticleWindowFixture::connect()
     theApp.ConnectDatabase();
 }
 
+void ArticleWindowFixture::connectToMissingDatabase()
+{
+    const CString database = m_db->database;
+    m_db->database =
+        CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    m_db->writeSettingsFile(ProgramFolder());
+    m_db->database = database;
+    theApp.ConnectDatabase();
+}
+
 void ArticleWindowFixture::open()
 {
     m_window = std::make_unique<CQuilloryDlg>();
@@ -97,4 +107,9 @@ void ArticleWindowFixture::clickRow(int row, Qt::KeyboardModifiers modifiers)
 void ArticleWindowFixture::doubleClickAt(QPoint position, Qt::KeyboardModifiers modifiers)
 {
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, modifiers, position);
+}
+
+void ArticleWindowFixture::clickButton(int id)
+{
+    QTest::mouseClick(NativeWidget(*m_window->GetDlgItem(id)), Qt::LeftButton);
 }

@@ -22,6 +22,9 @@ public:
 
     // Connects the shared objects as start-up does, and opens the window without a modal run.
     void connect();
+    // The connection step with a settings file naming a database that does not exist; it
+    // shows its failure box, so a MessageBoxRecorder must be in place.
+    void connectToMissingDatabase();
     void open();
     // LoadArticles, and the list on screen caught up with it.
     void reload();
@@ -37,6 +40,7 @@ public:
     QPoint rowCentre(int row) const;
     void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void doubleClickAt(QPoint position, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void clickButton(int id);
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
