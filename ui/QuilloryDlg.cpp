@@ -142,9 +142,13 @@ void CQuilloryDlg::OnModify()
     }
     if (!ConfirmPrompt(*this, Text::kConfirmModify))
         return;
-    const double rowId = RowIdAtSelectionMark(m_listArticles);
-    ChangeArticles(ArticleUpdate(EditText(IDC_EDIT_TITLE), EditText(IDC_EDIT_CONTENT),
-                                 EditText(IDC_EDIT_AUTHOR), SelectedCategoryId(), rowId));
+    const CString rowIdText = m_listArticles.GetItemText(m_listArticles.GetSelectionMark(), 0);
+    const CString title = EditText(IDC_EDIT_TITLE);
+    const CString content = EditText(IDC_EDIT_CONTENT);
+    const CString author = EditText(IDC_EDIT_AUTHOR);
+    const std::int32_t categoryId = SelectedCategoryId();
+    const double rowId = RowIdFromText(rowIdText);
+    ChangeArticles(ArticleUpdate(title, content, author, categoryId, rowId));
 }
 
 void CQuilloryDlg::OnDelete()
