@@ -1,5 +1,6 @@
 #include "QuilloryDlg.h"
 
+#include "CategoryDlg.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "ReportList.h"
@@ -35,6 +36,7 @@ const MessageMap& CQuilloryDlg::GetMessageMap() const
     static const MessageMap map{
         MessageEntry::Paint(&CQuilloryDlg::OnPaint),
         MessageEntry::QueryDragIcon(&CQuilloryDlg::OnQueryDragIcon),
+        MessageEntry::Clicked(IDC_BUTTON_CATEGORY_EDIT, &CQuilloryDlg::OnCategoryEdit),
         MessageEntry::Notify(NM_DBLCLK, IDC_LIST_ARTICLES, &CQuilloryDlg::OnDblclkList),
         MessageEntry::Clicked(IDC_BUTTON_EXIT, &CQuilloryDlg::OnExit),
     };
@@ -101,6 +103,14 @@ void CQuilloryDlg::OnDblclkList(NMHDR*, LRESULT* result)
     GetDlgItem(IDC_EDIT_AUTHOR)->SetWindowText(m_listArticles.GetItemText(mark, kAuthorCell));
     const CString category = m_listArticles.GetItemText(mark, kCategoryCell);
     m_comboCategory.SetCurSel(m_comboCategory.FindString(0, category));
+}
+
+// The editor's changes reach the category box at the next start and the list at its next
+// reload, so nothing is reloaded here.
+void CQuilloryDlg::OnCategoryEdit()
+{
+    CCategoryDlg editor;
+    editor.DoModal();
 }
 
 void CQuilloryDlg::OnPaint()

@@ -26,6 +26,7 @@ protected:
 
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    void OnCategoryEdit();
     void OnDblclkList(NMHDR* header, LRESULT* result);
     void OnExit();
 };
