@@ -141,15 +141,7 @@ void CCategoryDlg::OnEdit()
         AfxMessageBox(kUpdateDuplicate);
         return;
     }
-    const BoundStatement update = CategoryUpdate(name, rowId);
-    CloseSharedRecordset();
-    try {
-        OpenSharedRecordset(update);
-        LoadCategoryList();
-        AfxMessageBox(Text::kSucceeded);
-    } catch (...) {
-        AfxMessageBox(Text::kFailed);
-    }
+    ChangeAndRefill(CategoryUpdate(name, rowId));
 }
 
 void CCategoryDlg::OnDelete()
@@ -160,10 +152,16 @@ void CCategoryDlg::OnDelete()
     }
     if (!ConfirmPrompt(*this, Text::kConfirmDelete))
         return;
-    const BoundStatement remove = CategoryDelete(RowIdAtSelectionMark(m_listCategories));
+    ChangeAndRefill(CategoryDelete(RowIdAtSelectionMark(m_listCategories)));
+}
+
+// The close stands outside the guard: both commands reach it only with the shared recordset
+// in place, since a row can be marked only in a list it has filled.
+void CCategoryDlg::ChangeAndRefill(const BoundStatement& change)
+{
     CloseSharedRecordset();
     try {
-        OpenSharedRecordset(remove);
+        OpenSharedRecordset(change);
         LoadCategoryList();
         AfxMessageBox(Text::kSucceeded);
     } catch (...) {

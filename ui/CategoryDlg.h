@@ -2,6 +2,7 @@
 
 // The category editor: lists the categories and adds, renames and deletes them.
 
+#include "Ado.h"
 #include "CString.h"
 #include "Dialog.h"
 #include "ListCtrl.h"
@@ -33,4 +34,6 @@ protected:
 
 private:
     CString NameText() const;
+    // Renaming's and deleting's common end: the change, the refill and the one box.
+    void ChangeAndRefill(const BoundStatement& change);
 };
