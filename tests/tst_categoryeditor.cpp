@@ -118,6 +118,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Cells)
+
 class TestCategoryEditor : public QObject
 {
     Q_OBJECT
@@ -134,16 +136,14 @@ private slots:
     void addThenAddAgain_data();
     void addThenAddAgain();
     void addRefusesEmptyName();
-    void renameToFreeName();
-    void renameToTakenNameIsRefused_data();
-    void renameToTakenNameIsRefused();
+    void rename_data();
+    void rename();
     void editTestsNameBeforeMark_data();
     void editTestsNameBeforeMark();
     void declinedConfirmationChangesNothing_data();
     void declinedConfirmationChangesNothing();
-    void deleteUnusedCategory_data();
-    void deleteUnusedCategory();
-    void deleteOfUsedCategoryIsRefused();
+    void remove_data();
+    void remove();
     void severalSelectedRowsActOnTheMark();
     void noRowMarkedAfterRefill_data();
     void noRowMarkedAfterRefill();
@@ -180,11 +180,7 @@ QStringList TestCategoryEditor::shown() const
 
 void TestCategoryEditor::opensListingEveryCategory()
 {
-    ScratchDatabase& db = m_fixture->db();
-    for (const char* name : {"诗歌", "Prose", "It's 100% \"true\""})
-        db.addCategory(name);
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"诗歌", "Prose", "It's 100% \"true\""});
 
     QCOMPARE(shown(), QStringList());
     QCOMPARE(m_fixture->rows(),
@@ -239,10 +235,7 @@ void TestCategoryEditor::doubleClickCopiesTheName_data()
 void TestCategoryEditor::doubleClickCopiesTheName()
 {
     QFETCH(bool, reordered);
-    m_fixture->db().addCategory("Art");
-    m_fixture->db().addCategory("科学");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art", "科学"});
     if (reordered)
         m_fixture->list().horizontalHeader()->moveSection(1, 0);
     m_fixture->typeName("typed");
@@ -254,9 +247,7 @@ void TestCategoryEditor::doubleClickCopiesTheName()
 
 void TestCategoryEditor::doubleClickWithoutMarkChangesNothing()
 {
-    m_fixture->db().addCategory("Art");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art"});
     m_fixture->typeName("typed");
 
     const QPoint below = m_fixture->list().viewport()->rect().bottomLeft() + QPoint(5, -5);
@@ -277,8 +268,7 @@ void TestCategoryEditor::addThenAddAgain()
 {
     QFETCH(QString, name);
     const std::string typed = name.toStdString();
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({});
     QCOMPARE(m_fixture->rows(), Cells());
 
     m_fixture->typeName(name);
@@ -297,54 +287,42 @@ void TestCategoryEditor::addThenAddAgain()
 
 void TestCategoryEditor::addRefusesEmptyName()
 {
-    m_fixture->db().addCategory("Art");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art"});
 
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
     QCOMPARE(shown(), QStringList({appBox("类别名称不能为空")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
-void TestCategoryEditor::renameToFreeName()
-{
-    m_fixture->db().addCategory("Art");
-    m_fixture->db().addCategory("Music");
-    m_fixture->connect();
-    m_fixture->open();
-
-    m_fixture->clickRow(1);
-    m_fixture->typeName("音乐");
-    m_fixture->boxes().answerNext(IDYES);
-    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(), QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
-    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "音乐"}}));
-    QCOMPARE(m_fixture->rows(), Cells({{"1", "Art"}, {"2", "音乐"}}));
-    QCOMPARE(m_fixture->nameText().str(), std::string("音乐"));
-}
-
-void TestCategoryEditor::renameToTakenNameIsRefused_data()
+void TestCategoryEditor::rename_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("the category's own name") << "Music";
-    QTest::newRow("another category's name") << "Art";
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Cells>("stored");
+    QTest::newRow("a free name") << "音乐"
+                                 << QStringList({question("确实要修改数据吗?"), appBox("操作成功")})
+                                 << Cells({{"1", "Art"}, {"2", "音乐"}});
+    const QStringList refused({question("确实要修改数据吗?"), appBox("更新失败,已存在相同项")});
+    QTest::newRow("the category's own name, refused")
+        << "Music" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
+    QTest::newRow("another category's name, refused")
+        << "Art" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
 }
 
-void TestCategoryEditor::renameToTakenNameIsRefused()
+void TestCategoryEditor::rename()
 {
     QFETCH(QString, name);
-    m_fixture->db().addCategory("Art");
-    m_fixture->db().addCategory("Music");
-    m_fixture->connect();
-    m_fixture->open();
+    QFETCH(QStringList, expected);
+    QFETCH(Cells, stored);
+    m_fixture->openOn({"Art", "Music"});
 
     m_fixture->clickRow(1);
     m_fixture->typeName(name);
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(),
-             QStringList({question("确实要修改数据吗?"), appBox("更新失败,已存在相同项")}));
-    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), stored);
+    QCOMPARE(m_fixture->rows(), stored);
     QCOMPARE(m_fixture->nameText().str(), name.toStdString());
 }
 
@@ -363,9 +341,7 @@ void TestCategoryEditor::editTestsNameBeforeMark()
     QFETCH(QString, name);
     QFETCH(bool, marked);
     QFETCH(QString, expected);
-    m_fixture->db().addCategory("Art");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art"});
     if (marked)
         m_fixture->clickRow(0);
     m_fixture->typeName(name);
@@ -387,9 +363,7 @@ void TestCategoryEditor::declinedConfirmationChangesNothing()
 {
     QFETCH(int, button);
     QFETCH(QString, expected);
-    m_fixture->db().addCategory("Art");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art"});
     m_fixture->clickRow(0);
     m_fixture->typeName("New");
 
@@ -400,18 +374,33 @@ void TestCategoryEditor::declinedConfirmationChangesNothing()
     QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), 0);
 }
 
-void TestCategoryEditor::deleteUnusedCategory_data()
+void TestCategoryEditor::remove_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty name field") << "";
-    QTest::newRow("a name typed, which stays") << "Music";
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Cells>("stored");
+    const QStringList done({question("确实要删除数据吗?"), appBox("操作成功")});
+    QTest::newRow("unused, with an empty name field")
+        << "" << false << done << Cells({{"2", "Prose"}});
+    QTest::newRow("unused, the typed name stays")
+        << "Prose" << false << done << Cells({{"2", "Prose"}});
+    QTest::newRow("used by an article, refused by the reference")
+        << "" << true << QStringList({question("确实要删除数据吗?"), appBox("操作失败")})
+        << Cells({{"1", "诗歌"}, {"2", "Prose"}});
 }
 
-void TestCategoryEditor::deleteUnusedCategory()
+void TestCategoryEditor::remove()
 {
     QFETCH(QString, name);
-    m_fixture->db().addCategory("Art");
-    m_fixture->db().addCategory("Music");
+    QFETCH(bool, used);
+    QFETCH(QStringList, expected);
+    QFETCH(Cells, stored);
+    ScratchDatabase& db = m_fixture->db();
+    const int poetry = db.addCategory("诗歌");
+    db.addCategory("Prose");
+    if (used)
+        db.addArticle("静夜思", "床前明月光", "李白", poetry);
     m_fixture->connect();
     m_fixture->open();
     m_fixture->clickRow(0);
@@ -419,35 +408,16 @@ void TestCategoryEditor::deleteUnusedCategory()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(shown(), QStringList({question("确实要删除数据吗?"), appBox("操作成功")}));
-    QCOMPARE(m_fixture->table(), Cells({{"2", "Music"}}));
-    QCOMPARE(m_fixture->rows(), Cells({{"2", "Music"}}));
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), stored);
+    QCOMPARE(m_fixture->rows(), stored);
     QCOMPARE(m_fixture->nameText().str(), name.toStdString());
-}
-
-void TestCategoryEditor::deleteOfUsedCategoryIsRefused()
-{
-    ScratchDatabase& db = m_fixture->db();
-    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
-    db.addCategory("Prose");
-    m_fixture->connect();
-    m_fixture->open();
-    m_fixture->clickRow(0);
-
-    m_fixture->boxes().answerNext(IDYES);
-    m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(shown(), QStringList({question("确实要删除数据吗?"), appBox("操作失败")}));
-    QCOMPARE(m_fixture->table(), Cells({{"1", "诗歌"}, {"2", "Prose"}}));
-    QCOMPARE(m_fixture->rows(), Cells({{"1", "诗歌"}, {"2", "Prose"}}));
-    QCOMPARE(db.query("SELECT Title, CategoryId FROM Article").size(), std::size_t(1));
+    QCOMPARE(db.query("SELECT Title FROM Article").size(), std::size_t(used ? 1 : 0));
 }
 
 void TestCategoryEditor::severalSelectedRowsActOnTheMark()
 {
-    for (const char* name : {"A", "B", "C"})
-        m_fixture->db().addCategory(name);
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"A", "B", "C"});
     m_fixture->clickRow(1);
     m_fixture->clickRow(2, Qt::ShiftModifier);
     m_fixture->clickRow(0, Qt::ControlModifier);
@@ -474,10 +444,7 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
 {
     QFETCH(int, button);
     QFETCH(QStringList, expected);
-    for (const char* name : {"A", "B", "C"})
-        m_fixture->db().addCategory(name);
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"A", "B", "C"});
     m_fixture->clickRow(2);
     m_fixture->typeName("D");
     if (button != IDC_BUTTON_CATEGORY_ADD)
@@ -599,9 +566,7 @@ void TestCategoryEditor::closing()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
-    m_fixture->db().addCategory("Art");
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({"Art"});
     m_fixture->clickRow(0);
     m_fixture->typeName("New");
     QLineEdit& field = m_fixture->nameField();
@@ -627,8 +592,7 @@ void TestCategoryEditor::closing()
 
 void TestCategoryEditor::enterOnFocusedButtonPressesIt()
 {
-    m_fixture->connect();
-    m_fixture->open();
+    m_fixture->openOn({});
     m_fixture->typeName("New");
     QLineEdit& field = m_fixture->nameField();
     QTest::mouseClick(&field, Qt::LeftButton);

@@ -39,6 +39,14 @@ void CategoryEditorFixture::open()
     waitForList();
 }
 
+void CategoryEditorFixture::openOn(std::initializer_list<const char*> categories)
+{
+    for (const char* name : categories)
+        m_db->addCategory(name);
+    connect();
+    open();
+}
+
 ScratchDatabase& CategoryEditorFixture::db()
 {
     return *m_db;

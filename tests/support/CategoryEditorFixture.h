@@ -4,6 +4,7 @@
 // objects, reached through a settings file beside the test program, every message box
 // recorded, and helpers that work the editor as a user does.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     void connect();
     // Opens the editor without a modal run, its list on screen caught up with it.
     void open();
+    // Adds the categories in turn, then connects and opens.
+    void openOn(std::initializer_list<const char*> categories);
 
     ScratchDatabase& db();
     MessageBoxRecorder& boxes();
