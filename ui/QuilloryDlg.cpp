@@ -1,5 +1,6 @@
 #include "QuilloryDlg.h"
 
+#include "CategoryDlg.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "PromptBox.h"
@@ -39,6 +40,7 @@ const MessageMap& CQuilloryDlg::GetMessageMap() const
         MessageEntry::Clicked(IDC_BUTTON_ADD, &CQuilloryDlg::OnAdd),
         MessageEntry::Clicked(IDC_BUTTON_MODIFY, &CQuilloryDlg::OnModify),
         MessageEntry::Clicked(IDC_BUTTON_DELETE, &CQuilloryDlg::OnDelete),
+        MessageEntry::Clicked(IDC_BUTTON_CATEGORY_EDIT, &CQuilloryDlg::OnCategoryEdit),
         MessageEntry::Notify(NM_DBLCLK, IDC_LIST_ARTICLES, &CQuilloryDlg::OnDblclkList),
         MessageEntry::Clicked(IDC_BUTTON_EXIT, &CQuilloryDlg::OnExit),
     };
@@ -191,6 +193,14 @@ void CQuilloryDlg::OnDblclkList(NMHDR*, LRESULT* result)
     GetDlgItem(IDC_EDIT_AUTHOR)->SetWindowText(m_listArticles.GetItemText(mark, kAuthorCell));
     const CString category = m_listArticles.GetItemText(mark, kCategoryCell);
     m_comboCategory.SetCurSel(m_comboCategory.FindString(0, category));
+}
+
+// The editor's changes reach the category box at the next start and the list at its next
+// reload, so nothing is reloaded here.
+void CQuilloryDlg::OnCategoryEdit()
+{
+    CCategoryDlg editor;
+    editor.DoModal();
 }
 
 void CQuilloryDlg::OnPaint()

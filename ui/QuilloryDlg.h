@@ -35,6 +35,7 @@ protected:
     void OnAdd();
     void OnModify();
     void OnDelete();
+    void OnCategoryEdit();
     void OnDblclkList(NMHDR* header, LRESULT* result);
     void OnExit();
 

@@ -1,0 +1,693 @@
+// The category editor: its list, its three commands and their boxes, and how it closes; and
+// the article window's button that opens it.
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "CategoryEditorFixture.h"
+#include "NativeWidget.h"
+#include "Quillory.h"
+#include "QuilloryDlg.h"
+#include "Resource.h"
+
+namespace {
+
+QString box(const QString& text, const QString& caption, const QString& kind)
+{
+    return text + " | " + caption + " | " + kind;
+}
+
+// An application message box, named after the test program.
+QString appBox(const char* text)
+{
+    return box(text, "tst_categoryeditor", "OK, exclamation");
+}
+
+QString prompt(const char* text)
+{
+    return box(text, "提示", "OK, information");
+}
+
+QString question(const char* text)
+{
+    return box(text, "提示", "Yes/No, information");
+}
+
+QString kindOf(UINT type)
+{
+    switch (type) {
+    case MB_OK | MB_ICONEXCLAMATION:
+        return "OK, exclamation";
+    case MB_OK | MB_ICONINFORMATION:
+        return "OK, information";
+    case MB_YESNO | MB_ICONINFORMATION:
+        return "Yes/No, information";
+    }
+    return "type 0x" + QString::number(type, 16);
+}
+
+// Each box as text, caption, buttons and icon; one that another window owns says so.
+QStringList shownBoxes(const MessageBoxRecorder& boxes, const CWnd* owner)
+{
+    QStringList shown;
+    for (const MessageBoxCall& call : boxes.calls) {
+        QString line = box(QString::fromStdString(call.text.str()),
+                           QString::fromStdString(call.caption.str()), kindOf(call.type));
+        if (call.owner != owner)
+            line += " | another owner";
+        shown << line;
+    }
+    return shown;
+}
+
+void renameTable(ScratchDatabase& db, const char* from, const char* to)
+{
+    db.execute((std::string("ALTER TABLE ") + from + " RENAME TO " + to).c_str());
+}
+
+// The database refuses to store the name "refused", whether added or given by a rename.
+void refuseName(ScratchDatabase& db)
+{
+    if (CurrentEngine() == Engine::PostgreSql) {
+        db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
+                   "CHECK (CategoryName <> 'refused')");
+        return;
+    }
+    db.execute("CREATE TRIGGER RefuseOnInsert BEFORE INSERT ON Category "
+               "WHEN NEW.CategoryName = 'refused' "
+               "BEGIN SELECT RAISE(ABORT, 'name refused'); END;");
+    db.execute("CREATE TRIGGER RefuseOnRename BEFORE UPDATE OF CategoryName ON Category "
+               "WHEN NEW.CategoryName = 'refused' "
+               "BEGIN SELECT RAISE(ABORT, 'name refused'); END;");
+}
+
+QWidget* control(const CWnd& window, int id)
+{
+    return NativeWidget(*window.GetDlgItem(id));
+}
+
+// The article window's category box as its items' texts and item data, in box order.
+QStringList boxItems(CComboBox& box)
+{
+    QStringList items;
+    for (int i = 0; i < box.GetCount(); ++i)
+        items << QString::fromStdString(box.GetLBText(i).str()) + "=" +
+                     QString::number(box.GetItemData(i));
+    return items;
+}
+
+// Makes the window the program's main window, as start-up does, for as long as it lives.
+class MainWindow
+{
+public:
+    explicit MainWindow(CWnd& window)
+    {
+        theApp.m_pMainWnd = &window;
+    }
+    ~MainWindow()
+    {
+        theApp.m_pMainWnd = nullptr;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cells)
+
+class TestCategoryEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensListingEveryCategory();
+    void failedLoadAtOpeningShowsOneBox_data();
+    void failedLoadAtOpeningShowsOneBox();
+    void doubleClickCopiesTheName_data();
+    void doubleClickCopiesTheName();
+    void doubleClickWithoutMarkChangesNothing();
+    void addThenAddAgain_data();
+    void addThenAddAgain();
+    void addRefusesEmptyName();
+    void rename_data();
+    void rename();
+    void editTestsNameBeforeMark_data();
+    void editTestsNameBeforeMark();
+    void declinedConfirmationChangesNothing_data();
+    void declinedConfirmationChangesNothing();
+    void remove_data();
+    void remove();
+    void severalSelectedRowsActOnTheMark();
+    void noRowMarkedAfterRefill_data();
+    void noRowMarkedAfterRefill();
+    void lookupFailureShowsErrorThenDuplicate_data();
+    void lookupFailureShowsErrorThenDuplicate();
+    void refusedStoreKeepsListAndName_data();
+    void refusedStoreKeepsListAndName();
+    void closing_data();
+    void closing();
+    void enterOnFocusedButtonPressesIt();
+    void articleWindowKeepsItsBoxWhileEditorWorks();
+    void categoryButtonOpensEditorModally();
+
+private:
+    QStringList shown() const;
+
+    std::unique_ptr<CategoryEditorFixture> m_fixture;
+};
+
+void TestCategoryEditor::init()
+{
+    m_fixture = std::make_unique<CategoryEditorFixture>();
+}
+
+void TestCategoryEditor::cleanup()
+{
+    m_fixture.reset();
+}
+
+QStringList TestCategoryEditor::shown() const
+{
+    return shownBoxes(m_fixture->boxes(), &m_fixture->editor());
+}
+
+void TestCategoryEditor::opensListingEveryCategory()
+{
+    m_fixture->openOn({"诗歌", "Prose", "It's 100% \"true\""});
+
+    QCOMPARE(shown(), QStringList());
+    QCOMPARE(m_fixture->rows(),
+             Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "It's 100% \"true\""}}));
+    CListCtrl& list = m_fixture->editor().m_listCategories;
+    QTableView& view = m_fixture->list();
+    QCOMPARE(view.model()->headerData(0, Qt::Horizontal).toString(), QString("ID"));
+    QCOMPARE(view.model()->headerData(1, Qt::Horizontal).toString(), QString("类别名称"));
+    QCOMPARE(view.model()->columnCount(), 2);
+    QCOMPARE(list.GetColumnWidth(0), 100);
+    QCOMPARE(list.GetColumnWidth(1), 100);
+    QCOMPARE(list.GetExtendedStyle(), DWORD(0x0171));
+    QCOMPARE(list.GetStyle() & (LVS_EDITLABELS | LVS_REPORT | LVS_SHOWSELALWAYS),
+             LVS_REPORT | LVS_SHOWSELALWAYS);
+    QCOMPARE(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(list.GetSelectionMark(), -1);
+    QCOMPARE(NativeWidget(m_fixture->editor())->focusWidget(),
+             control(m_fixture->editor(), IDC_BUTTON_CATEGORY_ADD));
+}
+
+void TestCategoryEditor::failedLoadAtOpeningShowsOneBox_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("no shared recordset") << false;
+    QTest::newRow("category query refused") << true;
+}
+
+void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
+{
+    QFETCH(bool, connected);
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("kept");
+    if (connected) {
+        m_fixture->connect();
+        renameTable(db, "Category", "CategoryAway");
+    }
+    m_fixture->open();
+
+    QCOMPARE(shown(), QStringList({appBox("数据加载失败")}));
+    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+    QCOMPARE(m_fixture->rows(), Cells());
+}
+
+void TestCategoryEditor::doubleClickCopiesTheName_data()
+{
+    QTest::addColumn<bool>("reordered");
+    QTest::newRow("columns in template order") << false;
+    QTest::newRow("columns dragged into another order") << true;
+}
+
+void TestCategoryEditor::doubleClickCopiesTheName()
+{
+    QFETCH(bool, reordered);
+    m_fixture->openOn({"Art", "科学"});
+    if (reordered)
+        m_fixture->list().horizontalHeader()->moveSection(1, 0);
+    m_fixture->typeName("typed");
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(1));
+    QCOMPARE(m_fixture->nameText().str(), std::string("科学"));
+    QCOMPARE(shown(), QStringList());
+}
+
+void TestCategoryEditor::doubleClickWithoutMarkChangesNothing()
+{
+    m_fixture->openOn({"Art"});
+    m_fixture->typeName("typed");
+
+    const QPoint below = m_fixture->list().viewport()->rect().bottomLeft() + QPoint(5, -5);
+    m_fixture->doubleClickAt(below);
+    QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), -1);
+    QCOMPARE(m_fixture->nameText().str(), std::string("typed"));
+}
+
+void TestCategoryEditor::addThenAddAgain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a Chinese name") << "诗歌";
+    QTest::newRow("blanks alone, stored as typed") << "   ";
+    QTest::newRow("quotes and percent signs") << "It's 100% \"true\"";
+}
+
+void TestCategoryEditor::addThenAddAgain()
+{
+    QFETCH(QString, name);
+    const std::string typed = name.toStdString();
+    m_fixture->openOn({});
+    QCOMPARE(m_fixture->rows(), Cells());
+
+    m_fixture->typeName(name);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+    QCOMPARE(shown(), QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->rows(), Cells({{"1", typed}}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
+    QCOMPARE(m_fixture->nameText().str(), std::string());
+
+    m_fixture->typeName(name);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+    QCOMPARE(shown(), QStringList({prompt("操作成功."), appBox("添加失败,已存在相同项")}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
+    QCOMPARE(m_fixture->nameText().str(), typed);
+}
+
+void TestCategoryEditor::addRefusesEmptyName()
+{
+    m_fixture->openOn({"Art"});
+
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+    QCOMPARE(shown(), QStringList({appBox("类别名称不能为空")}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+}
+
+void TestCategoryEditor::rename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Cells>("stored");
+    QTest::newRow("a free name") << "音乐"
+                                 << QStringList({question("确实要修改数据吗?"), appBox("操作成功")})
+                                 << Cells({{"1", "Art"}, {"2", "音乐"}});
+    const QStringList refused({question("确实要修改数据吗?"), appBox("更新失败,已存在相同项")});
+    QTest::newRow("the category's own name, refused")
+        << "Music" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
+    QTest::newRow("another category's name, refused")
+        << "Art" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
+}
+
+void TestCategoryEditor::rename()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(Cells, stored);
+    m_fixture->openOn({"Art", "Music"});
+
+    m_fixture->clickRow(1);
+    m_fixture->typeName(name);
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), stored);
+    QCOMPARE(m_fixture->rows(), stored);
+    QCOMPARE(m_fixture->nameText().str(), name.toStdString());
+}
+
+void TestCategoryEditor::editTestsNameBeforeMark_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty name, no row marked") << "" << false << appBox("信息不完整");
+    QTest::newRow("empty name, a row marked") << "" << true << appBox("信息不完整");
+    QTest::newRow("a name, no row marked") << "New" << false << appBox("请选择一条信息");
+}
+
+void TestCategoryEditor::editTestsNameBeforeMark()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, marked);
+    QFETCH(QString, expected);
+    m_fixture->openOn({"Art"});
+    if (marked)
+        m_fixture->clickRow(0);
+    m_fixture->typeName(name);
+
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(shown(), QStringList({expected}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+}
+
+void TestCategoryEditor::declinedConfirmationChangesNothing_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT << question("确实要修改数据吗?");
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE << question("确实要删除数据吗?");
+}
+
+void TestCategoryEditor::declinedConfirmationChangesNothing()
+{
+    QFETCH(int, button);
+    QFETCH(QString, expected);
+    m_fixture->openOn({"Art"});
+    m_fixture->clickRow(0);
+    m_fixture->typeName("New");
+
+    m_fixture->boxes().answerNext(IDNO);
+    m_fixture->clickButton(button);
+    QCOMPARE(shown(), QStringList({expected}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+    QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), 0);
+}
+
+void TestCategoryEditor::remove_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Cells>("stored");
+    const QStringList done({question("确实要删除数据吗?"), appBox("操作成功")});
+    QTest::newRow("unused, with an empty name field")
+        << "" << false << done << Cells({{"2", "Prose"}});
+    QTest::newRow("unused, the typed name stays")
+        << "Prose" << false << done << Cells({{"2", "Prose"}});
+    QTest::newRow("used by an article, refused by the reference")
+        << "" << true << QStringList({question("确实要删除数据吗?"), appBox("操作失败")})
+        << Cells({{"1", "诗歌"}, {"2", "Prose"}});
+}
+
+void TestCategoryEditor::remove()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, used);
+    QFETCH(QStringList, expected);
+    QFETCH(Cells, stored);
+    ScratchDatabase& db = m_fixture->db();
+    const int poetry = db.addCategory("诗歌");
+    db.addCategory("Prose");
+    if (used)
+        db.addArticle("静夜思", "床前明月光", "李白", poetry);
+    m_fixture->connect();
+    m_fixture->open();
+    m_fixture->clickRow(0);
+    m_fixture->typeName(name);
+
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), stored);
+    QCOMPARE(m_fixture->rows(), stored);
+    QCOMPARE(m_fixture->nameText().str(), name.toStdString());
+    QCOMPARE(db.query("SELECT Title FROM Article").size(), std::size_t(used ? 1 : 0));
+}
+
+void TestCategoryEditor::severalSelectedRowsActOnTheMark()
+{
+    m_fixture->openOn({"A", "B", "C"});
+    m_fixture->clickRow(1);
+    m_fixture->clickRow(2, Qt::ShiftModifier);
+    m_fixture->clickRow(0, Qt::ControlModifier);
+    QCOMPARE(m_fixture->list().selectionModel()->selectedRows().size(), 3);
+    QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), 0);
+
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
+    QCOMPARE(m_fixture->table(), Cells({{"2", "B"}, {"3", "C"}}));
+}
+
+void TestCategoryEditor::noRowMarkedAfterRefill_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD << QStringList({prompt("操作成功.")});
+    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT
+                          << QStringList({question("确实要修改数据吗?"), appBox("操作成功")});
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE
+                          << QStringList({question("确实要删除数据吗?"), appBox("操作成功")});
+}
+
+void TestCategoryEditor::noRowMarkedAfterRefill()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, expected);
+    m_fixture->openOn({"A", "B", "C"});
+    m_fixture->clickRow(2);
+    m_fixture->typeName("D");
+    if (button != IDC_BUTTON_CATEGORY_ADD)
+        m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+    QCOMPARE(shown(), expected);
+
+    QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), -1);
+    m_fixture->boxes().calls.clear();
+    m_fixture->typeName("E");
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
+    QCOMPARE(shown(), QStringList({appBox("请选择一条信息"), appBox("请选择一条信息")}));
+}
+
+void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("添加, the table gone during the lookup")
+        << "renamed" << IDC_BUTTON_CATEGORY_ADD
+        << QStringList({appBox("出错"), appBox("添加失败,已存在相同项")});
+    QTest::newRow("编辑, the table gone during the lookup")
+        << "renamed" << IDC_BUTTON_CATEGORY_EDIT
+        << QStringList(
+               {question("确实要修改数据吗?"), appBox("出错"), appBox("更新失败,已存在相同项")});
+    QTest::newRow("添加, no shared recordset")
+        << "unconnected" << IDC_BUTTON_CATEGORY_ADD
+        << QStringList({appBox("数据加载失败"), appBox("出错"), appBox("添加失败,已存在相同项")});
+}
+
+// The table is away only while the lookup runs: back before the "出错" box is answered, so
+// that a command going on after it would store its change.
+void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, button);
+    QFETCH(QStringList, expected);
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("Art");
+    db.addCategory("Music");
+    if (failure == "renamed")
+        m_fixture->connect();
+    m_fixture->open();
+    const Cells listed = m_fixture->rows();
+    if (button == IDC_BUTTON_CATEGORY_EDIT)
+        m_fixture->clickRow(1);
+    m_fixture->typeName("New");
+
+    MessageBoxRecorder& boxes = m_fixture->boxes();
+    const auto away = [&db] {
+        renameTable(db, "Category", "CategoryAway");
+    };
+    const auto back = [&db] {
+        renameTable(db, "CategoryAway", "Category");
+    };
+    if (failure == "renamed") {
+        if (button == IDC_BUTTON_CATEGORY_EDIT) {
+            boxes.answerNext(IDYES);
+            boxes.onNext(away);
+        } else {
+            away();
+        }
+        boxes.onNext(back);
+    }
+    m_fixture->clickButton(button);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
+    QCOMPARE(m_fixture->rows(), listed);
+    QCOMPARE(m_fixture->nameText().str(), std::string("New"));
+}
+
+void TestCategoryEditor::refusedStoreKeepsListAndName_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("添加 says 出错") << IDC_BUTTON_CATEGORY_ADD << QStringList({appBox("出错")});
+    QTest::newRow("编辑 says 操作失败")
+        << IDC_BUTTON_CATEGORY_EDIT
+        << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+}
+
+void TestCategoryEditor::refusedStoreKeepsListAndName()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, expected);
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("Art");
+    db.addCategory("Music");
+    refuseName(db);
+    m_fixture->connect();
+    m_fixture->open();
+    m_fixture->clickRow(1);
+    m_fixture->typeName("refused");
+
+    if (button == IDC_BUTTON_CATEGORY_EDIT)
+        m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
+    QCOMPARE(m_fixture->rows(), Cells({{"1", "Art"}, {"2", "Music"}}));
+    // The list was not refilled: the row is still marked.
+    QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), 1);
+    QCOMPARE(m_fixture->nameText().str(), std::string("refused"));
+}
+
+void TestCategoryEditor::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Esc") << "escape" << IDCANCEL;
+    QTest::newRow("close box") << "close" << IDCANCEL;
+    QTest::newRow("Enter in the name field") << "enter in field" << IDOK;
+    QTest::newRow("Enter in the list") << "enter in list" << IDOK;
+}
+
+void TestCategoryEditor::closing()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    m_fixture->openOn({"Art"});
+    m_fixture->clickRow(0);
+    m_fixture->typeName("New");
+    QLineEdit& field = m_fixture->nameField();
+    auto* dialog = qobject_cast<QDialog*>(NativeWidget(m_fixture->editor()));
+
+    if (how == "escape") {
+        QTest::keyClick(&field, Qt::Key_Escape);
+    } else if (how == "close") {
+        QCloseEvent event;
+        QApplication::sendEvent(dialog, &event);
+    } else if (how == "enter in field") {
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTest::keyClick(&field, Qt::Key_Return);
+    } else {
+        m_fixture->clickRow(0);
+        QTest::keyClick(&m_fixture->list(), Qt::Key_Return);
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), result);
+    QCOMPARE(shown(), QStringList());
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+}
+
+void TestCategoryEditor::enterOnFocusedButtonPressesIt()
+{
+    m_fixture->openOn({});
+    m_fixture->typeName("New");
+    QLineEdit& field = m_fixture->nameField();
+    QTest::mouseClick(&field, Qt::LeftButton);
+    // Back along the tab order, from the name field to 添加.
+    QTest::keyClick(&field, Qt::Key_Tab, Qt::ShiftModifier);
+    QWidget* add = control(m_fixture->editor(), IDC_BUTTON_CATEGORY_ADD);
+    QCOMPARE(NativeWidget(m_fixture->editor())->focusWidget(), add);
+
+    QTest::keyClick(add, Qt::Key_Return);
+    QCOMPARE(shown(), QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "New"}}));
+    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+}
+
+void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
+    db.addCategory("Prose");
+    m_fixture->connect();
+    CQuilloryDlg articles;
+    articles.Create();
+    articles.m_comboCategory.SetCurSel(1);
+    m_fixture->open();
+
+    m_fixture->clickRow(1);
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
+    m_fixture->typeName("Drama");
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+    m_fixture->clickRow(0);
+    m_fixture->typeName("古诗");
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(shown(),
+             QStringList({question("确实要删除数据吗?"), appBox("操作成功"), prompt("操作成功."),
+                          question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "古诗"}, {"3", "Drama"}}));
+
+    QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
+    QCOMPARE(articles.m_comboCategory.GetCurSel(), 1);
+    QCOMPARE(ListCells(articles.m_listArticles, 5),
+             Cells({{"1", "静夜思", "床前明月光", "李白", "诗歌"}}));
+    articles.LoadArticles();
+    QCOMPARE(ListCells(articles.m_listArticles, 5),
+             Cells({{"1", "静夜思", "床前明月光", "李白", "古诗"}}));
+    QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
+}
+
+void TestCategoryEditor::categoryButtonOpensEditorModally()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
+    db.addCategory("Prose");
+    m_fixture->connect();
+    CQuilloryDlg articles;
+    articles.Create();
+    const MainWindow main(articles);
+    MessageBoxRecorder& boxes = m_fixture->boxes();
+
+    // Seen from inside the editor's modal run; the editor is closed whatever is found.
+    bool editorSeen = false;
+    QString caption;
+    bool modal = false;
+    bool ownedByArticles = false;
+    Cells listed;
+    QStringList boxesInEditor;
+    QTimer::singleShot(0, [&] {
+        auto* editor = dynamic_cast<CCategoryDlg*>(GetActiveDialog());
+        if (!editor)
+            return;
+        editorSeen = true;
+        QWidget* window = NativeWidget(*editor);
+        caption = window->windowTitle();
+        modal = QApplication::activeModalWidget() == window;
+        ownedByArticles = window->parentWidget() == NativeWidget(articles);
+        listed = ListCells(editor->m_listCategories, 2);
+        auto* field = qobject_cast<QLineEdit*>(control(*editor, IDC_EDIT_CATEGORY_NAME));
+        TypeInto(*field, "新类别");
+        QTest::mouseClick(control(*editor, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+        boxesInEditor = shownBoxes(boxes, editor);
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    QTest::mouseClick(control(articles, IDC_BUTTON_CATEGORY_EDIT), Qt::LeftButton);
+
+    QVERIFY(editorSeen);
+    QCOMPARE(caption, QString("对话"));
+    QVERIFY(modal);
+    QVERIFY(ownedByArticles);
+    QCOMPARE(listed, Cells({{"1", "诗歌"}, {"2", "Prose"}}));
+    QCOMPARE(boxesInEditor, QStringList({prompt("操作成功.")}));
+    QCOMPARE(GetActiveDialog(), &articles);
+    QCOMPARE(m_fixture->table(), Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "新类别"}}));
+    QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
+}
+
+QTEST_MAIN(TestCategoryEditor)
+#include "tst_categoryeditor.moc"
