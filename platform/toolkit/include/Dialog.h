@@ -18,8 +18,10 @@ public:
     void EndDialog(int result);
     virtual BOOL OnInitDialog();
 
-    // Enter: IDOK, unless a push button has the focus; Esc and the close box: IDCANCEL.
-    void OnCommandKey(int id);
+    // Runs the command of a click or a key: the message map's handler for the id, or for IDOK
+    // OnOK and for IDCANCEL OnCancel. Enter gives IDOK (a focused push button is clicked
+    // instead), Esc and the close box IDCANCEL.
+    void RunCommand(int id);
 
 protected:
     virtual void OnOK();

@@ -107,14 +107,9 @@ BOOL CDialog::OnInitDialog()
     return TRUE;
 }
 
-void CDialog::OnCommandKey(int id)
+void CDialog::RunCommand(int id)
 {
-    if (Dispatch(WM_COMMAND, BN_CLICKED, id))
-        return;
-    if (id == IDOK)
-        OnOK();
-    else if (id == IDCANCEL)
-        OnCancel();
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED));
 }
 
 void CDialog::OnOK()
@@ -130,8 +125,18 @@ void CDialog::OnCancel()
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDOK) {
+            OnOK();
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            OnCancel();
+            return 0;
+        }
+    }
     if (message == WM_CLOSE) {
-        OnCommandKey(IDCANCEL);
+        RunCommand(IDCANCEL);
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -101,6 +101,12 @@ int CWnd::GetDlgItemText(int id, CString& text) const
     return text.GetLength();
 }
 
+void CWnd::SetDlgItemText(int id, const char* text)
+{
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
 void CWnd::SetWindowText(const char* text)
 {
     if (m_impl->widget)
@@ -161,8 +167,18 @@ HICON CWnd::GetIcon(BOOL big) const
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    UINT code = 0;
+    int id = 0;
+    if (message == WM_COMMAND) {
+        id = LOWORD(wParam);
+        code = HIWORD(wParam);
+    } else if (message == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        id = static_cast<int>(header->idFrom);
+        code = header->code;
+    }
     LRESULT result = 0;
-    if (Dispatch(message, 0, 0, wParam, lParam, &result))
+    if (Dispatch(message, code, id, wParam, lParam, &result))
         return result;
     return DefWindowProc(message, wParam, lParam);
 }
