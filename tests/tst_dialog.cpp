@@ -66,6 +66,8 @@ private slots:
     void clickCommandReachesTheHandler();
     void okAndCancelCommandsEndTheModalRun_data();
     void okAndCancelCommandsEndTheModalRun();
+    void modelessDialogClosesAndOpensAgain_data();
+    void modelessDialogClosesAndOpensAgain();
 };
 
 void TestDialog::controlsById()
@@ -129,6 +131,55 @@ void TestDialog::okAndCancelCommandsEndTheModalRun()
     });
     QCOMPARE(dialog.DoModal(), std::intptr_t(command));
     QCOMPARE(dialog.m_addClicks, 0);
+}
+
+void TestDialog::modelessDialogClosesAndOpensAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Esc in the list") << "escape";
+    QTest::newRow("EndDialog from a click on its own button") << "button";
+}
+
+void TestDialog::modelessDialogClosesAndOpensAgain()
+{
+    QFETCH(QString, how);
+    CWinApp app;
+    EditorDialog dialog;
+    dialog.m_endOnAdd = true;
+    QCOMPARE(dialog.Create(), TRUE);
+    QPointer<QWidget> first = NativeWidget(dialog);
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(GetActiveDialog(), &dialog);
+    QPointer<QWidget> firstList = NativeWidget(dialog.m_list);
+    QCOMPARE(firstList->parentWidget(), first.data());
+    dialog.m_list.SetExtendedStyle(LVS_EX_GRIDLINES);
+    dialog.m_list.InsertColumn(0, "类别");
+
+    if (how == "close")
+        first->close();
+    else if (how == "escape")
+        QTest::keyClick(firstList, Qt::Key_Escape);
+    else
+        QTest::mouseClick(control(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+    QVERIFY(!first || !first->isVisible());
+    QCOMPARE(NativeWidget(dialog), nullptr);
+    QCOMPARE(GetActiveDialog(), nullptr);
+
+    // Built again at once, before the old window is gone: the member binds the new list.
+    QCOMPARE(dialog.Create(), TRUE);
+    QWidget* second = NativeWidget(dialog);
+    QVERIFY(second && second != first);
+    QCOMPARE(GetActiveDialog(), &dialog);
+    auto* secondList = qobject_cast<QTableView*>(NativeWidget(dialog.m_list));
+    QVERIFY(secondList && secondList->parentWidget() == second);
+    QCOMPARE(dialog.m_list.GetExtendedStyle(), DWORD(0));
+    QVERIFY(!secondList->showGrid());
+    dialog.m_list.InsertColumn(0, "类别");
+    QCOMPARE(secondList->model()->columnCount(), 1);
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(firstList.isNull());
+    QCOMPARE(NativeWidget(dialog), second);
 }
 
 QTEST_MAIN(TestDialog)

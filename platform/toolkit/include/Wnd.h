@@ -83,7 +83,8 @@ private:
 
 int GetSystemMetrics(int index);
 
-// Binds the control to a CWnd-derived member, once.
+// Binds the control to a CWnd-derived member, once for each window: a dialog built anew binds
+// its new controls.
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 // Carries the control's whole text to or from the member.
 void DDX_Text(CDataExchange* exchange, int id, CString& value);

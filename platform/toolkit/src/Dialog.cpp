@@ -53,7 +53,7 @@ CDialog::~CDialog()
     Destroy();
 }
 
-void CDialog::Build()
+void CDialog::Build(bool modal)
 {
     const DialogTemplate* found = FindDialogTemplate(m_templateId);
     if (!found)
@@ -63,6 +63,7 @@ void CDialog::Build()
     auto* window = new DialogWindow(*this, *found, ownerWidget);
     impl().widget = window;
     impl().style = found->style;
+    window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     openDialogs().push_back(this);
     if (OnInitDialog()) {
         if (QWidget* focus = firstTabStop(window))
@@ -71,34 +72,53 @@ void CDialog::Build()
     centre(window, ownerWidget);
 }
 
-void CDialog::Destroy()
+DialogWindow* CDialog::Release()
 {
     auto& dialogs = openDialogs();
     dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
-    delete impl().widget.data();
+    auto* window = static_cast<DialogWindow*>(impl().widget.data());
+    impl().widget = nullptr;
+    if (window)
+        window->release();
+    return window;
+}
+
+void CDialog::Destroy()
+{
+    delete Release();
 }
 
 std::intptr_t CDialog::DoModal()
 {
-    Build();
-    auto* window = static_cast<QDialog*>(impl().widget.data());
-    window->setWindowModality(Qt::ApplicationModal);
-    const int result = window->exec();
+    Build(true);
+    const int result = static_cast<QDialog*>(impl().widget.data())->exec();
     Destroy();
     return result;
 }
 
 BOOL CDialog::Create()
 {
-    Build();
+    Build(false);
+    // OnInitDialog may have ended the dialog already.
+    if (!impl().widget)
+        return FALSE;
     impl().widget->show();
     return TRUE;
 }
 
 void CDialog::EndDialog(int result)
 {
-    if (auto* window = static_cast<QDialog*>(impl().widget.data()))
+    auto* window = static_cast<QDialog*>(impl().widget.data());
+    if (window && window->isModal()) {
         window->done(result);
+        return;
+    }
+    // A modeless window is destroyed, once control has left it: the call may come from one of
+    // its own controls.
+    if (DialogWindow* released = Release()) {
+        released->hide();
+        released->deleteLater();
+    }
 }
 
 BOOL CDialog::OnInitDialog()

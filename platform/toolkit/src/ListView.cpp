@@ -39,6 +39,7 @@ void ListView::resetSelectionMark()
 
 void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
 {
+    m_extendedStyle = extendedStyle;
     setEditTriggers((style & LVS_EDITLABELS) ? QAbstractItemView::SelectedClicked
                                              : QAbstractItemView::NoEditTriggers);
     // Without LVS_SHOWSELALWAYS the selection fades when the list loses the focus.
@@ -57,6 +58,11 @@ void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
                                                                 : QAbstractItemView::SelectItems);
     // One-click activation comes with hot tracking: the row under the pointer is highlighted.
     setMouseTracking(extendedStyle & LVS_EX_ONECLICKACTIVATE);
+}
+
+unsigned long ListView::extendedStyle() const
+{
+    return m_extendedStyle;
 }
 
 void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

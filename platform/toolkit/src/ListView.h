@@ -21,6 +21,7 @@ public:
     void resetSelectionMark();
     // Applies the window style (LVS_) and extended style (LVS_EX_) bits that the view honours.
     void applyStyles(unsigned long style, unsigned long extendedStyle);
+    unsigned long extendedStyle() const;
 
     // Raised for a double-click anywhere in the list, after the view has handled the click.
     std::function<void()> onDoubleClick;
@@ -34,5 +35,6 @@ protected:
 private:
     ListModel m_model;
     int m_mark = -1;
+    unsigned long m_extendedStyle = 0;
     Qt::KeyboardModifiers m_inputModifiers;
 };

@@ -221,9 +221,10 @@ int GetSystemMetrics(int index)
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 {
-    if (control.impl().widget)
+    QWidget* found = FindControl(exchange->m_pDlgWnd->impl().widget, id);
+    if (control.impl().widget == found)
         return;
-    attachControl(control.impl(), FindControl(exchange->m_pDlgWnd->impl().widget, id), id);
+    attachControl(control.impl(), found, id);
     control.OnStyleChanged();
 }
 
