@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "DialogWindow.h"
+#include "HandlerGuard.h"
 #include "ResourceModule.h"
 #include "WinApp.h"
 #include "WndImpl.h"
@@ -65,7 +66,10 @@ void CDialog::Build(bool modal)
     impl().style = found->style;
     window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     openDialogs().push_back(this);
-    if (OnInitDialog()) {
+    // A failing OnInitDialog is reported, and the dialog opens with what it set up.
+    BOOL placeFocus = TRUE;
+    RunHandler([this, &placeFocus] { placeFocus = OnInitDialog(); });
+    if (placeFocus) {
         if (QWidget* focus = firstTabStop(window))
             focus->setFocus(Qt::TabFocusReason);
     }

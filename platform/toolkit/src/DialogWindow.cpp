@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include "Dialog.h"
 #include "DialogTemplate.h"
 #include "DialogUnits.h"
+#include "HandlerGuard.h"
 #include "ListView.h"
 #include "WndImpl.h"
 
@@ -124,8 +126,8 @@ void DialogWindow::release()
 
 void DialogWindow::deliver(const std::function<void(CDialog&)>& event)
 {
-    if (m_dialog)
-        event(*m_dialog);
+    if (CDialog* dialog = m_dialog)
+        RunHandler([&event, dialog] { event(*dialog); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)
@@ -154,10 +156,14 @@ void DialogWindow::closeEvent(QCloseEvent* event)
 
 void DialogWindow::paintEvent(QPaintEvent*)
 {
+    CDialog* dialog = m_dialog;
+    if (!dialog)
+        return;
     QPainter painter(this);
-    deliver([&painter](CDialog& dialog) {
-        dialog.impl().painter = &painter;
-        dialog.SendMessage(WM_PAINT);
-        dialog.impl().painter = nullptr;
-    });
+    dialog->impl().painter = &painter;
+    const bool painted = HandlerSucceeded([dialog] { dialog->SendMessage(WM_PAINT); });
+    dialog->impl().painter = nullptr;
+    // A modal box must not open in the middle of painting: it follows once the paint is over.
+    if (!painted)
+        QTimer::singleShot(0, this, &ReportHandlerFailure);
 }
