@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ControlLabel.h"
 #include "Dialog.h"
 #include "DialogTemplate.h"
 #include "DialogUnits.h"
@@ -94,6 +95,23 @@ void DialogWindow::buildControls(const DialogTemplate& dialogTemplate)
         widget->setProperty("controlStyle", static_cast<uint>(control.style));
         widget->setFocusPolicy((control.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         placeControl(widget, control, base);
+    }
+    nameFieldsAfterLabels();
+}
+
+// A field takes its accessible name from its label, which a screen reader also finds as the
+// field's label; otherwise an edit or a combo box is read out as a bare "text".
+void DialogWindow::nameFieldsAfterLabels()
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* field = controls[i];
+        if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field))
+            continue;
+        if (QLabel* label = LabelOf(controls, i)) {
+            field->setAccessibleName(label->text());
+            label->setBuddy(field);
+        }
     }
 }
 

@@ -32,6 +32,7 @@ protected:
 
 private:
     void buildControls(const DialogTemplate& dialogTemplate);
+    void nameFieldsAfterLabels();
     int defaultCommand() const;
     void deliver(const std::function<void(CDialog&)>& event);
 
