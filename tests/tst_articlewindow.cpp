@@ -67,6 +67,7 @@ private slots:
     void severalSelectedRowsActOnTheMark();
     void reorderedColumnsChangeNothing();
     void keyMovesSetTheMarkUnlessShifted();
+    void focusLeavesTheMark();
     void minimisedWindowShowsItsIcon();
     void closing_data();
     void closing();
@@ -303,6 +304,51 @@ void TestArticleWindow::keyMovesSetTheMarkUnlessShifted()
     QCOMPARE(m_fixture->list().selectionModel()->selectedRows().size(), 3);
     QTest::keyClick(&m_fixture->list(), Qt::Key_Up);
     QCOMPARE(list.GetSelectionMark(), 2);
+}
+
+void TestArticleWindow::focusLeavesTheMark()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    for (const char* title : {"first", "second"})
+        db.addArticle(title, "c", "a", id);
+    m_fixture->connect();
+    m_fixture->open();
+    CQuilloryDlg& window = m_fixture->window();
+    QWidget* dialog = NativeWidget(window);
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), control(window, IDC_EDIT_TITLE));
+
+    // Title, content, author, category box, list.
+    for (int press = 0; press < 4; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), &m_fixture->list());
+    // The view has made a row current of its own accord; that marks no row.
+    QVERIFY(m_fixture->list().currentIndex().isValid());
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    // The window activated again with the list focused, after a reload emptied the current row.
+    m_fixture->reload();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), &m_fixture->list());
+    QVERIFY(m_fixture->list().currentIndex().isValid());
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    const QPoint below = m_fixture->list().viewport()->rect().bottomLeft() + QPoint(5, -5);
+    m_fixture->doubleClickAt(below);
+    for (const int edit : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR})
+        QCOMPARE(m_fixture->editText(edit).str(), std::string());
+    QCOMPARE(window.m_comboCategory.GetCurSel(), -1);
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    m_fixture->clickRow(0);
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), 0);
 }
 
 void TestArticleWindow::minimisedWindowShowsItsIcon()

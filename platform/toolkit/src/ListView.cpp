@@ -65,32 +65,27 @@ unsigned long ListView::extendedStyle() const
     return m_extendedStyle;
 }
 
-void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-    QTableView::currentChanged(current, previous);
-    if (current.isValid() && !(m_inputModifiers & Qt::ShiftModifier))
-        m_mark = current.row();
-}
-
 void ListView::mousePressEvent(QMouseEvent* event)
 {
-    m_inputModifiers = event->modifiers();
     QTableView::mousePressEvent(event);
-    m_inputModifiers = Qt::NoModifier;
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid() && !(event->modifiers() & Qt::ShiftModifier))
+        m_mark = pressed.row();
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_inputModifiers = event->modifiers();
     QTableView::mouseDoubleClickEvent(event);
-    m_inputModifiers = Qt::NoModifier;
     if (onDoubleClick)
         onDoubleClick();
 }
 
 void ListView::keyPressEvent(QKeyEvent* event)
 {
-    m_inputModifiers = event->modifiers();
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
-    m_inputModifiers = Qt::NoModifier;
+    const QModelIndex after = currentIndex();
+    const bool moved = after.isValid() && (!before.isValid() || after.row() != before.row());
+    if (moved && !(event->modifiers() & Qt::ShiftModifier))
+        m_mark = after.row();
 }

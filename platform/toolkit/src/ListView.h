@@ -1,7 +1,8 @@
 #pragma once
 
 // The list view control in report view, with the list view's selection mark: the row from
-// which the current selection starts, set by a click or a key move without Shift.
+// which the current selection starts, set by a click or a key move without Shift. The row that
+// the view makes current of its own accord, as when it gains the focus, marks nothing.
 
 #include <functional>
 
@@ -27,7 +28,6 @@ public:
     std::function<void()> onDoubleClick;
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -36,5 +36,4 @@ private:
     ListModel m_model;
     int m_mark = -1;
     unsigned long m_extendedStyle = 0;
-    Qt::KeyboardModifiers m_inputModifiers;
 };
