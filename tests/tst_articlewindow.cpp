@@ -62,6 +62,7 @@ private slots:
     void openingSetsUpTheList();
     void doubleClickCopiesMarkedRow_data();
     void doubleClickCopiesMarkedRow();
+    void doubleClickCopiesLongTextsWhole();
     void doubleClickWithoutMarkChangesNothing();
     void doubleClickOnRenamedCategoryLeavesNoSelection();
     void severalSelectedRowsActOnTheMark();
@@ -212,6 +213,28 @@ void TestArticleWindow::doubleClickCopiesMarkedRow()
     CComboBox& box = m_fixture->window().m_comboCategory;
     QVERIFY(box.GetCurSel() >= 0);
     QCOMPARE(QString::fromStdString(box.GetLBText(box.GetCurSel()).str()), selected);
+}
+
+void TestArticleWindow::doubleClickCopiesLongTextsWhole()
+{
+    ScratchDatabase& db = m_fixture->db();
+    std::string content;
+    for (int i = 0; i < 4000; ++i)
+        content += "0123456789";
+    content.replace(content.size() - 3, 3, "end");
+    db.addArticle("t", CString(content), "a", db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    const CString copied = m_fixture->editText(IDC_EDIT_CONTENT);
+    QCOMPARE(copied.GetLength(), 40000);
+    QVERIFY(copied.str() == content);
+    // Nor is typing limited.
+    auto* edit = qobject_cast<QLineEdit*>(control(m_fixture->window(), IDC_EDIT_CONTENT));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "+1");
+    QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).GetLength(), 40002);
 }
 
 void TestArticleWindow::doubleClickWithoutMarkChangesNothing()

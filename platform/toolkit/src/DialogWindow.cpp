@@ -1,5 +1,7 @@
 #include "DialogWindow.h"
 
+#include <limits>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -31,6 +33,9 @@ QWidget* makeControl(const ControlTemplate& control, DialogWindow& parent)
     }
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(text, &parent);
+        // The templates set no limit, so neither the program's text nor typing is cut at the
+        // widget's default of 32,767 characters.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         if (control.style & ES_PASSWORD)
             edit->setEchoMode(QLineEdit::Password);
         return edit;
