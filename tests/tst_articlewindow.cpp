@@ -63,6 +63,7 @@ private slots:
     void doubleClickCopiesMarkedRow_data();
     void doubleClickCopiesMarkedRow();
     void doubleClickCopiesLongTextsWhole();
+    void editShowsTheBeginningOfProgramText();
     void doubleClickWithoutMarkChangesNothing();
     void doubleClickOnRenamedCategoryLeavesNoSelection();
     void severalSelectedRowsActOnTheMark();
@@ -235,6 +236,26 @@ void TestArticleWindow::doubleClickCopiesLongTextsWhole()
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "+1");
     QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).GetLength(), 40002);
+}
+
+void TestArticleWindow::editShowsTheBeginningOfProgramText()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("A title far longer than the title field is wide, so that it scrolls",
+                  "Content that is also longer than its field can show at once", "Author",
+                  db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    for (const int id : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR}) {
+        auto* edit = qobject_cast<QLineEdit*>(control(m_fixture->window(), id));
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
+    m_fixture->window().SetDlgItemText(IDC_EDIT_AUTHOR, "Another author's rather long name");
+    QCOMPARE(
+        qobject_cast<QLineEdit*>(control(m_fixture->window(), IDC_EDIT_AUTHOR))->cursorPosition(),
+        0);
 }
 
 void TestArticleWindow::doubleClickWithoutMarkChangesNothing()

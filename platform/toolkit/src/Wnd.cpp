@@ -26,11 +26,13 @@ QString widgetText(const QWidget* widget)
     return widget->isWindow() ? widget->windowTitle() : QString();
 }
 
+// An edit shows the beginning of a text that the program puts in.
 void setWidgetText(QWidget* widget, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
+        edit->setCursorPosition(0);
+    } else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(text);
     else if (auto* button = qobject_cast<QPushButton*>(widget))
         button->setText(text);
