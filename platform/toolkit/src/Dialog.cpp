@@ -4,9 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <QGuiApplication>
-#include <QScreen>
-
+#include "Centring.h"
 #include "DialogWindow.h"
 #include "HandlerGuard.h"
 #include "ResourceModule.h"
@@ -19,16 +17,6 @@ std::vector<CDialog*>& openDialogs()
 {
     static std::vector<CDialog*> dialogs;
     return dialogs;
-}
-
-// A window without a position of its own is centred over its owner, or on the screen.
-void centre(QWidget* window, QWidget* owner)
-{
-    const QRect area =
-        owner ? owner->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
-    QRect frame(QPoint(), window->size());
-    frame.moveCenter(area.center());
-    window->move(frame.topLeft());
 }
 
 QWidget* firstTabStop(QWidget* window)
@@ -73,7 +61,7 @@ void CDialog::Build(bool modal)
         if (QWidget* focus = firstTabStop(window))
             focus->setFocus(Qt::TabFocusReason);
     }
-    centre(window, ownerWidget);
+    CentreWindow(window, ownerWidget);
 }
 
 DialogWindow* CDialog::Release()
