@@ -11,6 +11,7 @@
 
 #include "ArticleWindowFixture.h"
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -40,11 +41,6 @@ void dropCategoryReference(ScratchDatabase& db)
         db.execute("DROP TRIGGER ArticleCategoryOnInsert");
     else
         db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
-}
-
-QWidget* control(CDialog& dialog, int id)
-{
-    return NativeWidget(*dialog.GetDlgItem(id));
 }
 
 } // namespace
@@ -232,7 +228,7 @@ void TestArticleWindow::doubleClickCopiesLongTextsWhole()
     QCOMPARE(copied.GetLength(), 40000);
     QVERIFY(copied.str() == content);
     // Nor is typing limited.
-    auto* edit = qobject_cast<QLineEdit*>(control(m_fixture->window(), IDC_EDIT_CONTENT));
+    auto* edit = qobject_cast<QLineEdit*>(DialogControl(m_fixture->window(), IDC_EDIT_CONTENT));
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "+1");
     QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).GetLength(), 40002);
@@ -247,15 +243,14 @@ void TestArticleWindow::editShowsTheBeginningOfProgramText()
     m_fixture->connect();
     m_fixture->open();
 
+    const auto cursorOf = [this](int id) {
+        return qobject_cast<QLineEdit*>(DialogControl(m_fixture->window(), id))->cursorPosition();
+    };
     m_fixture->doubleClickAt(m_fixture->rowCentre(0));
-    for (const int id : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR}) {
-        auto* edit = qobject_cast<QLineEdit*>(control(m_fixture->window(), id));
-        QCOMPARE(edit->cursorPosition(), 0);
-    }
+    for (const int id : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR})
+        QCOMPARE(cursorOf(id), 0);
     m_fixture->window().SetDlgItemText(IDC_EDIT_AUTHOR, "Another author's rather long name");
-    QCOMPARE(
-        qobject_cast<QLineEdit*>(control(m_fixture->window(), IDC_EDIT_AUTHOR))->cursorPosition(),
-        0);
+    QCOMPARE(cursorOf(IDC_EDIT_AUTHOR), 0);
 }
 
 void TestArticleWindow::doubleClickWithoutMarkChangesNothing()
@@ -362,7 +357,7 @@ void TestArticleWindow::focusLeavesTheMark()
     QWidget* dialog = NativeWidget(window);
     QApplication::setActiveWindow(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
-    QTRY_COMPARE(QApplication::focusWidget(), control(window, IDC_EDIT_TITLE));
+    QTRY_COMPARE(QApplication::focusWidget(), DialogControl(window, IDC_EDIT_TITLE));
 
     // Title, content, author, category box, list.
     for (int press = 0; press < 4; ++press)
@@ -454,11 +449,11 @@ void TestArticleWindow::closing()
     QTimer::singleShot(0, [&] {
         QWidget* dialog = NativeWidget(window);
         if (how == "exit") {
-            QTest::mouseClick(control(window, IDC_BUTTON_EXIT), Qt::LeftButton);
+            QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
         } else if (how == "escape") {
-            QTest::keyClick(control(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
+            QTest::keyClick(DialogControl(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
         } else if (how == "enter") {
-            QTest::keyClick(control(window, IDC_EDIT_CONTENT), Qt::Key_Return);
+            QTest::keyClick(DialogControl(window, IDC_EDIT_CONTENT), Qt::Key_Return);
         } else {
             QCloseEvent event;
             QApplication::sendEvent(dialog, &event);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "ListCtrl.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -49,11 +50,6 @@ protected:
     }
 };
 
-QWidget* control(CDialog& dialog, int id)
-{
-    return NativeWidget(*dialog.GetDlgItem(id));
-}
-
 } // namespace
 
 class TestDialog : public QObject
@@ -83,7 +79,7 @@ void TestDialog::controlsById()
     dialog.SetDlgItemText(4242, "nowhere");
 
     dialog.SetDlgItemText(IDC_EDIT_SERVER, "服务器,1433");
-    QCOMPARE(qobject_cast<QLineEdit*>(control(dialog, IDC_EDIT_SERVER))->text(),
+    QCOMPARE(qobject_cast<QLineEdit*>(DialogControl(dialog, IDC_EDIT_SERVER))->text(),
              QString("服务器,1433"));
     QCOMPARE(dialog.GetDlgItemText(IDC_EDIT_SERVER, text), 14);
     QCOMPARE(text.str(), std::string("服务器,1433"));
@@ -108,7 +104,7 @@ void TestDialog::clickCommandReachesTheHandler()
     // Another notification of the same button is not a click.
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CATEGORY_ADD, 1), 0);
     QCOMPARE(dialog.m_addClicks, 1);
-    QTest::mouseClick(control(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+    QTest::mouseClick(DialogControl(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
     QCOMPARE(dialog.m_addClicks, 2);
     dialog.RunCommand(IDC_BUTTON_CATEGORY_ADD);
     QCOMPARE(dialog.m_addClicks, 3);
@@ -161,7 +157,7 @@ void TestDialog::modelessDialogClosesAndOpensAgain()
     else if (how == "escape")
         QTest::keyClick(firstList, Qt::Key_Escape);
     else
-        QTest::mouseClick(control(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+        QTest::mouseClick(DialogControl(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
     QVERIFY(!first || !first->isVisible());
     QCOMPARE(NativeWidget(dialog), nullptr);
     QCOMPARE(GetActiveDialog(), nullptr);

@@ -10,6 +10,7 @@
 
 #include "ComError.h"
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -106,22 +107,17 @@ private:
     bool m_armed = false;
 };
 
-QWidget* control(CDialog& dialog, int id)
-{
-    return NativeWidget(*dialog.GetDlgItem(id));
-}
-
 // Works the window as a user does so that the handler of path runs.
 void trigger(FailingDialog& dialog, const QString& path)
 {
     QWidget* window = NativeWidget(dialog);
     dialog.arm(path);
     if (path == "click") {
-        QTest::mouseClick(control(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+        QTest::mouseClick(DialogControl(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
     } else if (path == "Enter") {
-        QTest::keyClick(control(dialog, IDC_EDIT_CATEGORY_NAME), Qt::Key_Return);
+        QTest::keyClick(DialogControl(dialog, IDC_EDIT_CATEGORY_NAME), Qt::Key_Return);
     } else if (path == "double-click") {
-        auto* list = qobject_cast<QTableView*>(control(dialog, IDC_LIST_CATEGORIES));
+        auto* list = qobject_cast<QTableView*>(DialogControl(dialog, IDC_LIST_CATEGORIES));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     } else if (path == "close box") {
         window->close();
@@ -175,7 +171,7 @@ void TestHandlerFailure::failureShowsSysErrorAndGoesOn()
         // A failed paint is reported once the paint is over.
         const bool reported = QTest::qWaitFor([&] { return !boxes.calls.empty(); }, 5000);
         openAfterBox = reported && window->isVisible() && NativeWidget(dialog) == window;
-        QTest::mouseClick(control(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
+        QTest::mouseClick(DialogControl(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
         addsAfterBox = dialog.m_adds;
         QTest::keyClick(window, Qt::Key_Escape);
     });
