@@ -1,7 +1,7 @@
 #pragma once
 
 // The top-level window of a CDialog: turns keys, the close box, button clicks and painting
-// into the dialog's commands and messages.
+// into the dialog's commands and messages, each run under the handlers' safety net.
 
 #include <functional>
 
