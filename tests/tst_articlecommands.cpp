@@ -577,9 +577,6 @@ void TestArticleCommands::tabIntoTheListMarksNoRow()
 
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
-    // The list view still makes its first row current, and so marks it, when it gains the
-    // focus without a click; the toolkit's fix for that is on its way.
-    QEXPECT_FAIL("", "the list view marks its first row when it gains the focus", Continue);
     QCOMPARE(takeBoxes(),
              QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
     QCOMPARE(stored().size(), 2);

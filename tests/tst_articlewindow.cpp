@@ -11,6 +11,7 @@
 
 #include "ArticleWindowFixture.h"
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -42,11 +43,6 @@ void dropCategoryReference(ScratchDatabase& db)
         db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
 }
 
-QWidget* control(CDialog& dialog, int id)
-{
-    return NativeWidget(*dialog.GetDlgItem(id));
-}
-
 } // namespace
 
 class TestArticleWindow : public QObject
@@ -62,11 +58,14 @@ private slots:
     void openingSetsUpTheList();
     void doubleClickCopiesMarkedRow_data();
     void doubleClickCopiesMarkedRow();
+    void doubleClickCopiesLongTextsWhole();
+    void editShowsTheBeginningOfProgramText();
     void doubleClickWithoutMarkChangesNothing();
     void doubleClickOnRenamedCategoryLeavesNoSelection();
     void severalSelectedRowsActOnTheMark();
     void reorderedColumnsChangeNothing();
     void keyMovesSetTheMarkUnlessShifted();
+    void focusLeavesTheMark();
     void minimisedWindowShowsItsIcon();
     void closing_data();
     void closing();
@@ -213,6 +212,47 @@ void TestArticleWindow::doubleClickCopiesMarkedRow()
     QCOMPARE(QString::fromStdString(box.GetLBText(box.GetCurSel()).str()), selected);
 }
 
+void TestArticleWindow::doubleClickCopiesLongTextsWhole()
+{
+    ScratchDatabase& db = m_fixture->db();
+    std::string content;
+    for (int i = 0; i < 4000; ++i)
+        content += "0123456789";
+    content.replace(content.size() - 3, 3, "end");
+    db.addArticle("t", CString(content), "a", db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    const CString copied = m_fixture->editText(IDC_EDIT_CONTENT);
+    QCOMPARE(copied.GetLength(), 40000);
+    QVERIFY(copied.str() == content);
+    // Nor is typing limited.
+    auto* edit = qobject_cast<QLineEdit*>(DialogControl(m_fixture->window(), IDC_EDIT_CONTENT));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "+1");
+    QCOMPARE(m_fixture->editText(IDC_EDIT_CONTENT).GetLength(), 40002);
+}
+
+void TestArticleWindow::editShowsTheBeginningOfProgramText()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("A title far longer than the title field is wide, so that it scrolls",
+                  "Content that is also longer than its field can show at once", "Author",
+                  db.addCategory("k"));
+    m_fixture->connect();
+    m_fixture->open();
+
+    const auto cursorOf = [this](int id) {
+        return qobject_cast<QLineEdit*>(DialogControl(m_fixture->window(), id))->cursorPosition();
+    };
+    m_fixture->doubleClickAt(m_fixture->rowCentre(0));
+    for (const int id : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR})
+        QCOMPARE(cursorOf(id), 0);
+    m_fixture->window().SetDlgItemText(IDC_EDIT_AUTHOR, "Another author's rather long name");
+    QCOMPARE(cursorOf(IDC_EDIT_AUTHOR), 0);
+}
+
 void TestArticleWindow::doubleClickWithoutMarkChangesNothing()
 {
     ScratchDatabase& db = m_fixture->db();
@@ -305,6 +345,51 @@ void TestArticleWindow::keyMovesSetTheMarkUnlessShifted()
     QCOMPARE(list.GetSelectionMark(), 2);
 }
 
+void TestArticleWindow::focusLeavesTheMark()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    for (const char* title : {"first", "second"})
+        db.addArticle(title, "c", "a", id);
+    m_fixture->connect();
+    m_fixture->open();
+    CQuilloryDlg& window = m_fixture->window();
+    QWidget* dialog = NativeWidget(window);
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), DialogControl(window, IDC_EDIT_TITLE));
+
+    // Title, content, author, category box, list.
+    for (int press = 0; press < 4; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), &m_fixture->list());
+    // The view has made a row current of its own accord; that marks no row.
+    QVERIFY(m_fixture->list().currentIndex().isValid());
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    // The window activated again with the list focused, after a reload emptied the current row.
+    m_fixture->reload();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), &m_fixture->list());
+    QVERIFY(m_fixture->list().currentIndex().isValid());
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    const QPoint below = m_fixture->list().viewport()->rect().bottomLeft() + QPoint(5, -5);
+    m_fixture->doubleClickAt(below);
+    for (const int edit : {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR})
+        QCOMPARE(m_fixture->editText(edit).str(), std::string());
+    QCOMPARE(window.m_comboCategory.GetCurSel(), -1);
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), -1);
+
+    m_fixture->clickRow(0);
+    QCOMPARE(window.m_listArticles.GetSelectionMark(), 0);
+}
+
 void TestArticleWindow::minimisedWindowShowsItsIcon()
 {
     m_fixture->connect();
@@ -364,11 +449,11 @@ void TestArticleWindow::closing()
     QTimer::singleShot(0, [&] {
         QWidget* dialog = NativeWidget(window);
         if (how == "exit") {
-            QTest::mouseClick(control(window, IDC_BUTTON_EXIT), Qt::LeftButton);
+            QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
         } else if (how == "escape") {
-            QTest::keyClick(control(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
+            QTest::keyClick(DialogControl(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
         } else if (how == "enter") {
-            QTest::keyClick(control(window, IDC_EDIT_CONTENT), Qt::Key_Return);
+            QTest::keyClick(DialogControl(window, IDC_EDIT_CONTENT), Qt::Key_Return);
         } else {
             QCloseEvent event;
             QApplication::sendEvent(dialog, &event);

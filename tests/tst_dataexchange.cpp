@@ -55,6 +55,9 @@ void TestDataExchange::membersReachTheControlsAndBack()
     QCOMPARE(edit(dialog, IDC_EDIT_PASSWORD)->text(), QString("secret"));
     QCOMPARE(edit(dialog, IDC_EDIT_PASSWORD)->echoMode(), QLineEdit::Password);
 
+    // The program's text is shown from its beginning; the user goes to its end to add to it.
+    QCOMPARE(edit(dialog, IDC_EDIT_SERVER)->cursorPosition(), 0);
+    QTest::keyClick(edit(dialog, IDC_EDIT_SERVER), Qt::Key_End);
     QTest::keyClicks(edit(dialog, IDC_EDIT_SERVER), ",1433");
     dialog.UpdateData(TRUE);
     QCOMPARE(dialog.m_strServer.str(), std::string("服务器,1433"));

@@ -5,12 +5,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include "Dialog.h"
 #include "MessageBox.h"
 #include "MessageBoxRecorder.h"
+#include "NativeWidget.h"
+#include "QuilloryDlg.h"
 #include "Resource.h"
 #include "WinApp.h"
 
@@ -82,6 +85,24 @@ void answerWhenShown(const QString& how, const QString& fallback)
     });
 }
 
+// Notes where the box stands once it is shown and closes it with Enter; whatever happens, the
+// box is closed, so that the test cannot hang on it.
+void noteFrameAndClose(QRect& frame)
+{
+    QTimer::singleShot(0, [&frame] {
+        const auto openBox = [] {
+            return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        };
+        if (!QTest::qWaitFor([&] { return openBox() != nullptr; }, 5000))
+            return;
+        QMessageBox* box = openBox();
+        frame = box->frameGeometry();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (openBox() == box)
+            box->done(0);
+    });
+}
+
 } // namespace
 
 class TestMessageBox : public QObject
@@ -96,6 +117,8 @@ private slots:
     void promptBoxKeysAndCloseBox();
     void ownerlessBoxOnScreen();
     void applicationBoxIsOwnedByActiveDialog();
+    void boxOverAShownOwnerIsCentredOverIt();
+    void boxOfAWindowNotYetShownIsCentredOnTheScreen();
 };
 
 void TestMessageBox::applicationBoxOnScreen()
@@ -188,6 +211,38 @@ void TestMessageBox::applicationBoxIsOwnedByActiveDialog()
         QCOMPARE(call.caption.str(), std::string("Renamed"));
         QCOMPARE(call.type, MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+void TestMessageBox::boxOverAShownOwnerIsCentredOverIt()
+{
+    CWinApp app;
+    CDialog dialog(IDD_CATEGORY_DIALOG);
+    dialog.Create();
+    QWidget* owner = NativeWidget(dialog);
+    owner->move(20, 30);
+    QVERIFY(QTest::qWaitForWindowExposed(owner));
+    QRect frame;
+    noteFrameAndClose(frame);
+    QCOMPARE(dialog.MessageBox("操作成功.", "提示", MB_OK | MB_ICONINFORMATION), IDOK);
+    QVERIFY(frame.isValid());
+    const QPoint offset = frame.center() - owner->frameGeometry().center();
+    QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+             qPrintable(QString("%1,%2 off").arg(offset.x()).arg(offset.y())));
+}
+
+void TestMessageBox::boxOfAWindowNotYetShownIsCentredOnTheScreen()
+{
+    // Without a connection the article window's loads fail while it opens, before it is shown.
+    CWinApp app;
+    CQuilloryDlg window;
+    QRect frame;
+    noteFrameAndClose(frame);
+    window.Create();
+    QVERIFY(frame.isValid());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offset = frame.center() - screen.center();
+    QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+             qPrintable(QString("%1,%2 off").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(TestMessageBox)

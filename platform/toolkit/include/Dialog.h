@@ -4,6 +4,8 @@
 
 #include "Wnd.h"
 
+class DialogWindow;
+
 class CDialog : public CWnd
 {
 public:
@@ -13,13 +15,16 @@ public:
     // Builds the window from its template, runs OnInitDialog and the window modally until
     // EndDialog; the window is gone when it returns.
     virtual std::intptr_t DoModal();
-    // Builds and shows the window without a modal run, as a modeless dialog.
+    // Builds and shows the window without a modal run, as a modeless dialog. EndDialog
+    // destroys it, and a later Create builds it anew.
     BOOL Create();
     void EndDialog(int result);
     virtual BOOL OnInitDialog();
 
-    // Enter: IDOK, unless a push button has the focus; Esc and the close box: IDCANCEL.
-    void OnCommandKey(int id);
+    // Runs the command of a click or a key: the message map's handler for the id, or for IDOK
+    // OnOK and for IDCANCEL OnCancel. Enter gives IDOK (a focused push button is clicked
+    // instead), Esc and the close box IDCANCEL.
+    void RunCommand(int id);
 
 protected:
     virtual void OnOK();
@@ -27,7 +32,9 @@ protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void Build();
+    void Build(bool modal);
+    // Takes the window off the open dialogs and from this object, which it no longer reaches.
+    DialogWindow* Release();
     void Destroy();
 
     UINT m_templateId;

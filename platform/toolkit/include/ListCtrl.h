@@ -28,6 +28,4 @@ protected:
 
 private:
     ListView& view() const;
-
-    DWORD m_extendedStyle = 0;
 };

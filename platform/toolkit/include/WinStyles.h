@@ -2,6 +2,8 @@
 
 // Window, control and message constants of the window toolkit.
 
+#include <cstdint>
+
 #include "WinTypes.h"
 
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -67,3 +69,19 @@ constexpr int ICON_BIG = 1;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 constexpr int CB_ERR = -1;
+
+// A command's wParam: the control's id in the low word, the notification code in the high word.
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high)
+{
+    return (low & 0xFFFFu) | (static_cast<WPARAM>(high & 0xFFFFu) << 16);
+}
+
+constexpr std::uint16_t LOWORD(std::uintptr_t value)
+{
+    return static_cast<std::uint16_t>(value & 0xFFFFu);
+}
+
+constexpr std::uint16_t HIWORD(std::uintptr_t value)
+{
+    return static_cast<std::uint16_t>((value >> 16) & 0xFFFFu);
+}

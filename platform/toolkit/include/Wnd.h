@@ -40,8 +40,10 @@ public:
     CWnd& operator=(const CWnd&) = delete;
     virtual ~CWnd();
 
+    // Null when the window has no control with the id.
     CWnd* GetDlgItem(int id) const;
     int GetDlgItemText(int id, CString& text) const;
+    void SetDlgItemText(int id, const char* text);
     void SetWindowText(const char* text);
     CString GetWindowText() const;
 
@@ -52,6 +54,9 @@ public:
     HICON SetIcon(HICON icon, BOOL big);
     HICON GetIcon(BOOL big) const;
 
+    // Runs the message map's handler for the message, or the default handling. A command
+    // (WM_COMMAND) names its control and code in wParam, a notification (WM_NOTIFY) in the
+    // NMHDR that lParam points to.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // A prompt box owned by this window.
     int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
@@ -78,7 +83,8 @@ private:
 
 int GetSystemMetrics(int index);
 
-// Binds the control to a CWnd-derived member, once.
+// Binds the control to a CWnd-derived member, once for each window: a dialog built anew binds
+// its new controls.
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 // Carries the control's whole text to or from the member.
 void DDX_Text(CDataExchange* exchange, int id, CString& value);

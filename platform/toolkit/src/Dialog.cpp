@@ -4,10 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include <QGuiApplication>
-#include <QScreen>
-
+#include "Centring.h"
 #include "DialogWindow.h"
+#include "HandlerGuard.h"
 #include "ResourceModule.h"
 #include "WinApp.h"
 #include "WndImpl.h"
@@ -18,16 +17,6 @@ std::vector<CDialog*>& openDialogs()
 {
     static std::vector<CDialog*> dialogs;
     return dialogs;
-}
-
-// A window without a position of its own is centred over its owner, or on the screen.
-void centre(QWidget* window, QWidget* owner)
-{
-    const QRect area =
-        owner ? owner->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
-    QRect frame(QPoint(), window->size());
-    frame.moveCenter(area.center());
-    window->move(frame.topLeft());
 }
 
 QWidget* firstTabStop(QWidget* window)
@@ -53,7 +42,7 @@ CDialog::~CDialog()
     Destroy();
 }
 
-void CDialog::Build()
+void CDialog::Build(bool modal)
 {
     const DialogTemplate* found = FindDialogTemplate(m_templateId);
     if (!found)
@@ -63,42 +52,66 @@ void CDialog::Build()
     auto* window = new DialogWindow(*this, *found, ownerWidget);
     impl().widget = window;
     impl().style = found->style;
+    window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     openDialogs().push_back(this);
-    if (OnInitDialog()) {
+    // A failing OnInitDialog is reported, and the dialog opens with what it set up.
+    BOOL placeFocus = TRUE;
+    RunHandler([this, &placeFocus] { placeFocus = OnInitDialog(); });
+    if (placeFocus) {
         if (QWidget* focus = firstTabStop(window))
             focus->setFocus(Qt::TabFocusReason);
     }
-    centre(window, ownerWidget);
+    CentreWindow(window, ownerWidget);
+}
+
+DialogWindow* CDialog::Release()
+{
+    auto& dialogs = openDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+    auto* window = static_cast<DialogWindow*>(impl().widget.data());
+    impl().widget = nullptr;
+    if (window)
+        window->release();
+    return window;
 }
 
 void CDialog::Destroy()
 {
-    auto& dialogs = openDialogs();
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
-    delete impl().widget.data();
+    delete Release();
 }
 
 std::intptr_t CDialog::DoModal()
 {
-    Build();
-    auto* window = static_cast<QDialog*>(impl().widget.data());
-    window->setWindowModality(Qt::ApplicationModal);
-    const int result = window->exec();
+    Build(true);
+    const int result = static_cast<QDialog*>(impl().widget.data())->exec();
     Destroy();
     return result;
 }
 
 BOOL CDialog::Create()
 {
-    Build();
+    Build(false);
+    // OnInitDialog may have ended the dialog already.
+    if (!impl().widget)
+        return FALSE;
     impl().widget->show();
     return TRUE;
 }
 
 void CDialog::EndDialog(int result)
 {
-    if (auto* window = static_cast<QDialog*>(impl().widget.data()))
+    auto* window = static_cast<QDialog*>(impl().widget.data());
+    if (window && window->isModal()) {
         window->done(result);
+        return;
+    }
+    // A modeless window is destroyed, once control has left it: the call may come from one of
+    // its own controls.
+    if (DialogWindow* released = Release()) {
+        released->setResult(result);
+        released->hide();
+        released->deleteLater();
+    }
 }
 
 BOOL CDialog::OnInitDialog()
@@ -107,14 +120,9 @@ BOOL CDialog::OnInitDialog()
     return TRUE;
 }
 
-void CDialog::OnCommandKey(int id)
+void CDialog::RunCommand(int id)
 {
-    if (Dispatch(WM_COMMAND, BN_CLICKED, id))
-        return;
-    if (id == IDOK)
-        OnOK();
-    else if (id == IDCANCEL)
-        OnCancel();
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED));
 }
 
 void CDialog::OnOK()
@@ -130,8 +138,18 @@ void CDialog::OnCancel()
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDOK) {
+            OnOK();
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            OnCancel();
+            return 0;
+        }
+    }
     if (message == WM_CLOSE) {
-        OnCommandKey(IDCANCEL);
+        RunCommand(IDCANCEL);
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -1,5 +1,7 @@
 #include "DialogWindow.h"
 
+#include <limits>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -7,47 +9,52 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
+#include "ControlLabel.h"
 #include "Dialog.h"
 #include "DialogTemplate.h"
 #include "DialogUnits.h"
+#include "HandlerGuard.h"
 #include "ListView.h"
 #include "WndImpl.h"
 
 namespace {
 
-QWidget* makeControl(const ControlTemplate& control, CDialog& dialog, QWidget* parent)
+QWidget* makeControl(const ControlTemplate& control, DialogWindow& parent)
 {
     const QString text = QString::fromUtf8(control.text ? control.text : "");
     switch (control.kind) {
     case ControlKind::Static: {
-        auto* label = new QLabel(text, parent);
+        auto* label = new QLabel(text, &parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
         return label;
     }
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(text, parent);
+        auto* edit = new QLineEdit(text, &parent);
+        // The templates set no limit, so neither the program's text nor typing is cut at the
+        // widget's default of 32,767 characters.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         if (control.style & ES_PASSWORD)
             edit->setEchoMode(QLineEdit::Password);
         return edit;
     }
     case ControlKind::Button: {
-        auto* button = new QPushButton(text, parent);
+        auto* button = new QPushButton(text, &parent);
         button->setAutoDefault(false);
         const int id = control.id;
-        QObject::connect(button, &QPushButton::clicked, parent,
-                         [&dialog, id] { dialog.OnCommandKey(id); });
+        QObject::connect(button, &QPushButton::clicked, &parent,
+                         [&parent, id] { parent.runCommand(id); });
         return button;
     }
     case ControlKind::ComboBox:
-        return new QComboBox(parent);
+        return new QComboBox(&parent);
     case ControlKind::ListView: {
-        auto* list = new ListView(parent);
+        auto* list = new ListView(&parent);
         const int id = control.id;
-        list->onDoubleClick = [&dialog, id] {
-            NMHDR header{static_cast<UINT>(id), NM_DBLCLK};
-            dialog.Dispatch(WM_NOTIFY, NM_DBLCLK, id, 0, reinterpret_cast<LPARAM>(&header));
+        list->onDoubleClick = [&parent, id] {
+            parent.notify(NM_DBLCLK, id);
         };
         return list;
     }
@@ -74,7 +81,7 @@ void placeControl(QWidget* widget, const ControlTemplate& control, const DialogB
 DialogWindow::DialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_dialog(dialog)
+      m_dialog(&dialog)
 {
     setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     setFont(TemplateFont(dialogTemplate.fontFace, dialogTemplate.pointSize));
@@ -88,11 +95,28 @@ void DialogWindow::buildControls(const DialogTemplate& dialogTemplate)
 {
     const DialogBaseUnits base = BaseUnitsOf(font());
     for (const ControlTemplate& control : dialogTemplate.controls) {
-        QWidget* widget = makeControl(control, m_dialog, this);
+        QWidget* widget = makeControl(control, *this);
         widget->setProperty("controlId", control.id);
         widget->setProperty("controlStyle", static_cast<uint>(control.style));
         widget->setFocusPolicy((control.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         placeControl(widget, control, base);
+    }
+    nameFieldsAfterLabels();
+}
+
+// A field takes its accessible name from its label, which a screen reader also finds as the
+// field's label; otherwise an edit or a combo box is read out as a bare "text".
+void DialogWindow::nameFieldsAfterLabels()
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* field = controls[i];
+        if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field))
+            continue;
+        if (QLabel* label = LabelOf(controls, i)) {
+            field->setAccessibleName(label->text());
+            label->setBuddy(field);
+        }
     }
 }
 
@@ -105,6 +129,30 @@ int DialogWindow::defaultCommand() const
     return IDOK;
 }
 
+void DialogWindow::runCommand(int id)
+{
+    deliver([id](CDialog& dialog) { dialog.RunCommand(id); });
+}
+
+void DialogWindow::notify(UINT code, int id)
+{
+    deliver([code, id](CDialog& dialog) {
+        NMHDR header{static_cast<UINT>(id), code};
+        dialog.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+    });
+}
+
+void DialogWindow::release()
+{
+    m_dialog = nullptr;
+}
+
+void DialogWindow::deliver(const std::function<void(CDialog&)>& event)
+{
+    if (CDialog* dialog = m_dialog)
+        RunHandler([&event, dialog] { event(*dialog); });
+}
+
 void DialogWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -113,10 +161,10 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
             button->click();
         else
-            m_dialog.OnCommandKey(defaultCommand());
+            runCommand(defaultCommand());
         return;
     case Qt::Key_Escape:
-        m_dialog.OnCommandKey(IDCANCEL);
+        runCommand(IDCANCEL);
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -126,13 +174,19 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
 void DialogWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    m_dialog.SendMessage(WM_CLOSE);
+    deliver([](CDialog& dialog) { dialog.SendMessage(WM_CLOSE); });
 }
 
 void DialogWindow::paintEvent(QPaintEvent*)
 {
+    CDialog* dialog = m_dialog;
+    if (!dialog)
+        return;
     QPainter painter(this);
-    m_dialog.impl().painter = &painter;
-    m_dialog.SendMessage(WM_PAINT);
-    m_dialog.impl().painter = nullptr;
+    dialog->impl().painter = &painter;
+    const bool painted = HandlerSucceeded([dialog] { dialog->SendMessage(WM_PAINT); });
+    dialog->impl().painter = nullptr;
+    // A modal box must not open in the middle of painting: it follows once the paint is over.
+    if (!painted)
+        QTimer::singleShot(0, this, &ReportHandlerFailure);
 }

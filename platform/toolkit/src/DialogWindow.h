@@ -1,9 +1,13 @@
 #pragma once
 
 // The top-level window of a CDialog: turns keys, the close box, button clicks and painting
-// into the dialog's commands and messages.
+// into the dialog's commands and messages, each run under the handlers' safety net.
+
+#include <functional>
 
 #include <QDialog>
+
+#include "WinTypes.h"
 
 class CDialog;
 struct DialogTemplate;
@@ -15,6 +19,12 @@ class DialogWindow : public QDialog
 public:
     DialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* owner);
 
+    // What the controls report: a click, and a notification such as a list's double-click.
+    void runCommand(int id);
+    void notify(UINT code, int id);
+    // From now on the window passes nothing on: its dialog is done with it.
+    void release();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -22,7 +32,9 @@ protected:
 
 private:
     void buildControls(const DialogTemplate& dialogTemplate);
+    void nameFieldsAfterLabels();
     int defaultCommand() const;
+    void deliver(const std::function<void(CDialog&)>& event);
 
-    CDialog& m_dialog;
+    CDialog* m_dialog;
 };

@@ -75,18 +75,17 @@ int CListCtrl::GetSelectionMark() const
 
 DWORD CListCtrl::SetExtendedStyle(DWORD extendedStyle)
 {
-    const DWORD previous = m_extendedStyle;
-    m_extendedStyle = extendedStyle;
-    OnStyleChanged();
+    const DWORD previous = GetExtendedStyle();
+    view().applyStyles(GetStyle(), extendedStyle);
     return previous;
 }
 
 DWORD CListCtrl::GetExtendedStyle() const
 {
-    return m_extendedStyle;
+    return static_cast<DWORD>(view().extendedStyle());
 }
 
 void CListCtrl::OnStyleChanged()
 {
-    view().applyStyles(GetStyle(), m_extendedStyle);
+    view().applyStyles(GetStyle(), view().extendedStyle());
 }

@@ -39,6 +39,7 @@ void ListView::resetSelectionMark()
 
 void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
 {
+    m_extendedStyle = extendedStyle;
     setEditTriggers((style & LVS_EDITLABELS) ? QAbstractItemView::SelectedClicked
                                              : QAbstractItemView::NoEditTriggers);
     // Without LVS_SHOWSELALWAYS the selection fades when the list loses the focus.
@@ -59,32 +60,32 @@ void ListView::applyStyles(unsigned long style, unsigned long extendedStyle)
     setMouseTracking(extendedStyle & LVS_EX_ONECLICKACTIVATE);
 }
 
-void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+unsigned long ListView::extendedStyle() const
 {
-    QTableView::currentChanged(current, previous);
-    if (current.isValid() && !(m_inputModifiers & Qt::ShiftModifier))
-        m_mark = current.row();
+    return m_extendedStyle;
 }
 
 void ListView::mousePressEvent(QMouseEvent* event)
 {
-    m_inputModifiers = event->modifiers();
     QTableView::mousePressEvent(event);
-    m_inputModifiers = Qt::NoModifier;
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid() && !(event->modifiers() & Qt::ShiftModifier))
+        m_mark = pressed.row();
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_inputModifiers = event->modifiers();
     QTableView::mouseDoubleClickEvent(event);
-    m_inputModifiers = Qt::NoModifier;
     if (onDoubleClick)
         onDoubleClick();
 }
 
 void ListView::keyPressEvent(QKeyEvent* event)
 {
-    m_inputModifiers = event->modifiers();
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
-    m_inputModifiers = Qt::NoModifier;
+    const QModelIndex after = currentIndex();
+    const bool moved = after.isValid() && (!before.isValid() || after.row() != before.row());
+    if (moved && !(event->modifiers() & Qt::ShiftModifier))
+        m_mark = after.row();
 }

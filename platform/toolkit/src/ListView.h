@@ -1,7 +1,8 @@
 #pragma once
 
 // The list view control in report view, with the list view's selection mark: the row from
-// which the current selection starts, set by a click or a key move without Shift.
+// which the current selection starts, set by a click or a key move without Shift. The row that
+// the view makes current of its own accord, as when it gains the focus, marks nothing.
 
 #include <functional>
 
@@ -21,12 +22,12 @@ public:
     void resetSelectionMark();
     // Applies the window style (LVS_) and extended style (LVS_EX_) bits that the view honours.
     void applyStyles(unsigned long style, unsigned long extendedStyle);
+    unsigned long extendedStyle() const;
 
     // Raised for a double-click anywhere in the list, after the view has handled the click.
     std::function<void()> onDoubleClick;
 
 protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,5 +35,5 @@ protected:
 private:
     ListModel m_model;
     int m_mark = -1;
-    Qt::KeyboardModifiers m_inputModifiers;
+    unsigned long m_extendedStyle = 0;
 };

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Centring.h"
 #include "Dialog.h"
 #include "WinApp.h"
 #include "WndImpl.h"
@@ -27,12 +28,27 @@ QMessageBox::Icon iconFor(UINT type)
     }
 }
 
+// A box stands centred over its owner, or on the screen while the owner is not shown yet (a
+// box from OnInitDialog); it is placed once its size is final.
+class CentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        CentreWindow(this, parentWidget());
+    }
+};
+
 // The standard buttons read in simplified Chinese, like the rest of the interface.
 int showOnScreen(const MessageBoxCall& call)
 {
     QWidget* owner = call.owner ? call.owner->impl().widget.data() : nullptr;
-    QMessageBox box(iconFor(call.type), QString::fromUtf8(call.caption.str()),
-                    QString::fromUtf8(call.text.str()), QMessageBox::NoButton, owner);
+    CentredMessageBox box(iconFor(call.type), QString::fromUtf8(call.caption.str()),
+                          QString::fromUtf8(call.text.str()), QMessageBox::NoButton, owner);
     if ((call.type & MB_TYPEMASK) == MB_YESNO) {
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("否"), QMessageBox::NoRole);

@@ -26,11 +26,13 @@ QString widgetText(const QWidget* widget)
     return widget->isWindow() ? widget->windowTitle() : QString();
 }
 
+// An edit shows the beginning of a text that the program puts in.
 void setWidgetText(QWidget* widget, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
+        edit->setCursorPosition(0);
+    } else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(text);
     else if (auto* button = qobject_cast<QPushButton*>(widget))
         button->setText(text);
@@ -101,6 +103,12 @@ int CWnd::GetDlgItemText(int id, CString& text) const
     return text.GetLength();
 }
 
+void CWnd::SetDlgItemText(int id, const char* text)
+{
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
 void CWnd::SetWindowText(const char* text)
 {
     if (m_impl->widget)
@@ -161,8 +169,18 @@ HICON CWnd::GetIcon(BOOL big) const
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    UINT code = 0;
+    int id = 0;
+    if (message == WM_COMMAND) {
+        id = LOWORD(wParam);
+        code = HIWORD(wParam);
+    } else if (message == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        id = static_cast<int>(header->idFrom);
+        code = header->code;
+    }
     LRESULT result = 0;
-    if (Dispatch(message, 0, 0, wParam, lParam, &result))
+    if (Dispatch(message, code, id, wParam, lParam, &result))
         return result;
     return DefWindowProc(message, wParam, lParam);
 }
@@ -205,9 +223,10 @@ int GetSystemMetrics(int index)
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 {
-    if (control.impl().widget)
+    QWidget* found = FindControl(exchange->m_pDlgWnd->impl().widget, id);
+    if (control.impl().widget == found)
         return;
-    attachControl(control.impl(), FindControl(exchange->m_pDlgWnd->impl().widget, id), id);
+    attachControl(control.impl(), found, id);
     control.OnStyleChanged();
 }
 
