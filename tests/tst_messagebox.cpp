@@ -9,7 +9,9 @@
 #include "Dialog.h"
 #include "MessageBox.h"
 #include "MessageBoxRecorder.h"
+#include "OverrideCursor.h"
 #include "Resource.h"
+#include "WaitCursor.h"
 #include "WinApp.h"
 
 namespace {
@@ -22,6 +24,7 @@ public:
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QWidget* parent = nullptr;
+    QString overrideCursor;
 };
 
 // Waits for the box, notes what it shows, and presses the button with the given text.
@@ -34,6 +37,7 @@ void pressWhenShown(ShownBox& shown, const QString& button)
         shown.text = box->text();
         shown.icon = box->icon();
         shown.parent = box->parentWidget();
+        shown.overrideCursor = OverrideCursorName();
         for (QAbstractButton* each : box->buttons()) {
             shown.buttons << each->text();
             if (each->text() == button)
@@ -54,6 +58,7 @@ private slots:
     void promptBoxOnScreen();
     void ownerlessBoxOnScreen();
     void applicationBoxIsOwnedByActiveDialog();
+    void boxShowsArrowOverWaitCursor();
 };
 
 void TestMessageBox::applicationBoxOnScreen()
@@ -125,6 +130,26 @@ void TestMessageBox::applicationBoxIsOwnedByActiveDialog()
         QCOMPARE(call.caption.str(), std::string("Renamed"));
         QCOMPARE(call.type, MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+void TestMessageBox::boxShowsArrowOverWaitCursor()
+{
+    CWinApp app;
+    {
+        const CWaitCursor wait;
+        QCOMPARE(OverrideCursorName(), QString("WaitCursor"));
+        ShownBox shown;
+        pressWhenShown(shown, "确定");
+        QCOMPARE(AfxMessageBox("连接成功!"), IDOK);
+        QCOMPARE(shown.overrideCursor, QString("ArrowCursor"));
+        QCOMPARE(OverrideCursorName(), QString("WaitCursor"));
+    }
+    QCOMPARE(OverrideCursorName(), QString("none"));
+
+    ShownBox shown;
+    pressWhenShown(shown, "确定");
+    AfxMessageBox("操作失败");
+    QCOMPARE(shown.overrideCursor, QString("none"));
 }
 
 QTEST_MAIN(TestMessageBox)
