@@ -1,5 +1,6 @@
 #include "QuilloryDlg.h"
 
+#include "DatabaseConfigDlg.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "ReportList.h"
@@ -37,6 +38,7 @@ const MessageMap& CQuilloryDlg::GetMessageMap() const
         MessageEntry::QueryDragIcon(&CQuilloryDlg::OnQueryDragIcon),
         MessageEntry::Notify(NM_DBLCLK, IDC_LIST_ARTICLES, &CQuilloryDlg::OnDblclkList),
         MessageEntry::Clicked(IDC_BUTTON_EXIT, &CQuilloryDlg::OnExit),
+        MessageEntry::Clicked(IDC_BUTTON_DATABASE_CONFIG, &CQuilloryDlg::OnDatabaseConfig),
     };
     return map;
 }
@@ -126,4 +128,11 @@ HCURSOR CQuilloryDlg::OnQueryDragIcon()
 void CQuilloryDlg::OnExit()
 {
     SendMessage(WM_CLOSE, 0, 0);
+}
+
+// Saved settings take effect at the next start: nothing is reopened or reloaded here.
+void CQuilloryDlg::OnDatabaseConfig()
+{
+    CDatabaseConfigDlg dialog;
+    dialog.DoModal();
 }

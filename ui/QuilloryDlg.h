@@ -28,4 +28,5 @@ protected:
     HCURSOR OnQueryDragIcon();
     void OnDblclkList(NMHDR* header, LRESULT* result);
     void OnExit();
+    void OnDatabaseConfig();
 };
