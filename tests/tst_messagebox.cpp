@@ -13,8 +13,10 @@
 #include "MessageBox.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
+#include "OverrideCursor.h"
 #include "QuilloryDlg.h"
 #include "Resource.h"
+#include "WaitCursor.h"
 #include "WinApp.h"
 
 namespace {
@@ -28,6 +30,7 @@ public:
     QStringList buttons;
     QString defaultButton;
     QWidget* parent = nullptr;
+    QString overrideCursor;
 };
 
 // Waits for the box, notes what it shows, and presses the button with the given text.
@@ -42,6 +45,7 @@ void pressWhenShown(ShownBox& shown, const QString& button)
         shown.parent = box->parentWidget();
         if (box->defaultButton())
             shown.defaultButton = box->defaultButton()->text();
+        shown.overrideCursor = OverrideCursorName();
         for (QAbstractButton* each : box->buttons()) {
             shown.buttons << each->text();
             if (each->text() == button)
@@ -119,6 +123,7 @@ private slots:
     void applicationBoxIsOwnedByActiveDialog();
     void boxOverAShownOwnerIsCentredOverIt();
     void boxOfAWindowNotYetShownIsCentredOnTheScreen();
+    void boxShowsArrowOverWaitCursor();
 };
 
 void TestMessageBox::applicationBoxOnScreen()
@@ -243,6 +248,26 @@ void TestMessageBox::boxOfAWindowNotYetShownIsCentredOnTheScreen()
     const QPoint offset = frame.center() - screen.center();
     QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
              qPrintable(QString("%1,%2 off").arg(offset.x()).arg(offset.y())));
+}
+
+void TestMessageBox::boxShowsArrowOverWaitCursor()
+{
+    CWinApp app;
+    {
+        const CWaitCursor wait;
+        QCOMPARE(OverrideCursorName(), QString("WaitCursor"));
+        ShownBox shown;
+        pressWhenShown(shown, "确定");
+        QCOMPARE(AfxMessageBox("连接成功!"), IDOK);
+        QCOMPARE(shown.overrideCursor, QString("ArrowCursor"));
+        QCOMPARE(OverrideCursorName(), QString("WaitCursor"));
+    }
+    QCOMPARE(OverrideCursorName(), QString("none"));
+
+    ShownBox shown;
+    pressWhenShown(shown, "确定");
+    AfxMessageBox("操作失败");
+    QCOMPARE(shown.overrideCursor, QString("none"));
 }
 
 QTEST_MAIN(TestMessageBox)

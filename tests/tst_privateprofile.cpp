@@ -1,9 +1,6 @@
 // The private-profile functions on small files: what is read, and what a write keeps.
 
-#include <csignal>
 #include <filesystem>
-
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +8,7 @@
 #include <QTest>
 
 #include "FileContents.h"
+#include "FileSizeLimit.h"
 #include "PrivateProfile.h"
 
 namespace {
@@ -187,16 +185,13 @@ void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
     // A full disk: the file-size limit stops the new text half-way.
     const QByteArray old = "[DatabaseConfig]\nServer=old\n";
     WriteFileBytes(m_path, old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const BOOL written = WritePrivateProfileStringA(
-        "DatabaseConfig", "Server", QByteArray(200, 'z').constData(), m_path.toUtf8().constData());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    BOOL written = TRUE;
+    {
+        const FileSizeLimit limit(64);
+        written =
+            WritePrivateProfileStringA("DatabaseConfig", "Server", QByteArray(200, 'z').constData(),
+                                       m_path.toUtf8().constData());
+    }
 
     QCOMPARE(written, FALSE);
     QCOMPARE(ReadFileBytes(m_path), old);

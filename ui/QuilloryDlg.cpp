@@ -1,6 +1,7 @@
 #include "QuilloryDlg.h"
 
 #include "CategoryDlg.h"
+#include "DatabaseConfigDlg.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "PromptBox.h"
@@ -43,6 +44,7 @@ const MessageMap& CQuilloryDlg::GetMessageMap() const
         MessageEntry::Clicked(IDC_BUTTON_CATEGORY_EDIT, &CQuilloryDlg::OnCategoryEdit),
         MessageEntry::Notify(NM_DBLCLK, IDC_LIST_ARTICLES, &CQuilloryDlg::OnDblclkList),
         MessageEntry::Clicked(IDC_BUTTON_EXIT, &CQuilloryDlg::OnExit),
+        MessageEntry::Clicked(IDC_BUTTON_DATABASE_CONFIG, &CQuilloryDlg::OnDatabaseConfig),
     };
     return map;
 }
@@ -226,4 +228,11 @@ HCURSOR CQuilloryDlg::OnQueryDragIcon()
 void CQuilloryDlg::OnExit()
 {
     SendMessage(WM_CLOSE, 0, 0);
+}
+
+// Saved settings take effect at the next start: nothing is reopened or reloaded here.
+void CQuilloryDlg::OnDatabaseConfig()
+{
+    CDatabaseConfigDlg dialog;
+    dialog.DoModal();
 }

@@ -36,6 +36,7 @@ protected:
     void OnModify();
     void OnDelete();
     void OnCategoryEdit();
+    void OnDatabaseConfig();
     void OnDblclkList(NMHDR* header, LRESULT* result);
     void OnExit();
 

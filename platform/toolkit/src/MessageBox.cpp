@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,9 +45,32 @@ protected:
     }
 };
 
+// A box waits for the user, so it shows the arrow even while the program shows the wait
+// cursor, which comes back once the box is gone.
+class ArrowWhileShown
+{
+public:
+    ArrowWhileShown() : m_overriding(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_overriding)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    }
+    ~ArrowWhileShown()
+    {
+        if (m_overriding)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    ArrowWhileShown(const ArrowWhileShown&) = delete;
+    ArrowWhileShown& operator=(const ArrowWhileShown&) = delete;
+
+private:
+    bool m_overriding;
+};
+
 // The standard buttons read in simplified Chinese, like the rest of the interface.
 int showOnScreen(const MessageBoxCall& call)
 {
+    const ArrowWhileShown arrow;
     QWidget* owner = call.owner ? call.owner->impl().widget.data() : nullptr;
     CentredMessageBox box(iconFor(call.type), QString::fromUtf8(call.caption.str()),
                           QString::fromUtf8(call.text.str()), QMessageBox::NoButton, owner);

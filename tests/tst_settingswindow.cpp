@@ -1,0 +1,648 @@
+// The connection settings window: what it shows, what it saves, how it tests a connection with
+// the values as typed, and how the article window opens it.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ArticleWindowFixture.h"
+#include "DatabaseConfigDlg.h"
+#include "DataProtection.h"
+#include "FileContents.h"
+#include "FileSizeLimit.h"
+#include "MessageBoxRecorder.h"
+#include "NativeWidget.h"
+#include "OverrideCursor.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+#include "SharedObjects.h"
+#include "SharedObjectsReset.h"
+#include "UserKeyFile.h"
+
+namespace {
+
+constexpr const char* kConnected = "连接成功!";
+constexpr const char* kConnectionFailed = "请检查系统配置信息,数据库连接失败!";
+constexpr const char* kSaveFailed = "配置保存失败";
+
+QString settingsPath()
+{
+    return QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
+}
+
+// Server, database, user and password, as a hand-written file holds them.
+void writeSettings(const QStringList& values)
+{
+    WriteFileBytes(settingsPath(), "[DatabaseConfig]\nServer=" + values[0].toUtf8() +
+                                       "\nDatabase=" + values[1].toUtf8() + "\nUser=" +
+                                       values[2].toUtf8() + "\nPWD=" + values[3].toUtf8() + "\n");
+}
+
+// The value of the first line for the key, byte for byte as the file holds it.
+QByteArray storedValue(const QByteArray& key)
+{
+    for (const QByteArray& line : ReadFileBytes(settingsPath()).split('\n')) {
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1);
+    }
+    return "<absent>";
+}
+
+QStringList settingsOf(const ScratchDatabase& db)
+{
+    return {QString::fromStdString(db.server.str()), QString::fromStdString(db.database.str()),
+            QString::fromStdString(db.user.str()), QString::fromStdString(db.password.str())};
+}
+
+QString unknownDatabase()
+{
+    return CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+}
+
+// A settings window opened without a modal run. Once it has ended its dialog lets go of the
+// window, which keeps the way it ended until the toolkit deletes it.
+struct OpenedWindow
+{
+    std::unique_ptr<CDatabaseConfigDlg> dialog;
+    QPointer<QDialog> widget;
+
+    CDatabaseConfigDlg& operator*() const
+    {
+        return *dialog;
+    }
+    CDatabaseConfigDlg* operator->() const
+    {
+        return dialog.get();
+    }
+    CDatabaseConfigDlg* get() const
+    {
+        return dialog.get();
+    }
+};
+
+OpenedWindow openSettingsWindow()
+{
+    OpenedWindow window{std::make_unique<CDatabaseConfigDlg>(), nullptr};
+    window->Create();
+    window.widget = qobject_cast<QDialog*>(NativeWidget(*window));
+    return window;
+}
+
+QLineEdit& edit(const CWnd& window, int id)
+{
+    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
+}
+
+// The four edits in the window's order: server, database, user, password.
+QStringList texts(const CWnd& window)
+{
+    QStringList shown;
+    for (const int id : {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER, IDC_EDIT_PASSWORD})
+        shown << edit(window, id).text();
+    return shown;
+}
+
+// As a user who selects the whole text and types over it; Chinese comes from an input method,
+// which hands the composed text over at once.
+void type(const CWnd& window, int id, const QString& text)
+{
+    QLineEdit& field = edit(window, id);
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    const bool latin1 =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (latin1) {
+        QTest::keyClicks(&field, text);
+        return;
+    }
+    QInputMethodEvent composed;
+    composed.setCommitString(text);
+    QApplication::sendEvent(&field, &composed);
+}
+
+void typeAll(const CWnd& window, const QStringList& values)
+{
+    type(window, IDC_EDIT_SERVER, values[0]);
+    type(window, IDC_EDIT_DATABASE, values[1]);
+    type(window, IDC_EDIT_USER, values[2]);
+    type(window, IDC_EDIT_PASSWORD, values[3]);
+}
+
+void click(const CWnd& window, int id)
+{
+    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
+}
+
+bool isOpen(const CWnd& window)
+{
+    const QWidget* widget = NativeWidget(window);
+    return widget && widget->isVisible();
+}
+
+int endedWith(const OpenedWindow& window)
+{
+    return window.widget ? window.widget->result() : -1;
+}
+
+void verifyApplicationBox(const MessageBoxCall& box, const char* text, const CWnd* owner)
+{
+    QCOMPARE(box.text.str(), std::string(text));
+    QCOMPARE(box.caption.str(), std::string("tst_settingswindow"));
+    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
+    QCOMPARE(box.owner, owner);
+}
+
+// Sessions of the scratch database on the PostgreSQL server, the test's own among them.
+int sessions(ScratchDatabase& db)
+{
+    return std::atoi(
+        db.query("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()")
+            .at(0)
+            .at(0));
+}
+
+// A socket folder in which the PostgreSQL driver's socket (of its default port, 5432) exists
+// but takes no connection: a closed port.
+class ClosedPort
+{
+public:
+    ClosedPort() : m_socket(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_folder.filePath(".s.PGSQL.5432"));
+        std::memcpy(address.sun_path, path.constData(),
+                    std::min(sizeof address.sun_path - 1, std::size_t(path.size())));
+        m_bound = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~ClosedPort()
+    {
+        close(m_socket);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    bool bound() const
+    {
+        return m_bound;
+    }
+    QString folder() const
+    {
+        return m_folder.path();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    int m_socket;
+    bool m_bound = false;
+};
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsDefaultsWithoutFile();
+    void opensFromArticleWindow_data();
+    void opensFromArticleWindow();
+    void savedValuesComeBackAtReopening_data();
+    void savedValuesComeBackAtReopening();
+    void plainPasswordIsStoredProtectedAfterOneSave();
+    void saveThatCannotBeWrittenKeepsWindowAndFile();
+    void saveWithoutUsableKeyIsReported();
+    void successfulTestThenCancelWritesNothing_data();
+    void successfulTestThenCancelWritesNothing();
+    void failedTestKeepsWindowAndValues_data();
+    void failedTestKeepsWindowAndValues();
+    void otherErrorInTestGivesSysError();
+    void longServerIsUsedAndSavedWholeAndReadBackCut();
+
+private:
+    // The shared connection works as before: same object, same state, statements still run.
+    void verifySharedConnectionUnchanged(const Connection* before);
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<ArticleWindowFixture> m_article;
+};
+
+void TestSettingsWindow::init()
+{
+    // A user of its own for each test: a fresh key for the protected password.
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+    QFile::remove(settingsPath());
+    m_article = std::make_unique<ArticleWindowFixture>();
+}
+
+void TestSettingsWindow::cleanup()
+{
+    theApp.m_pMainWnd = nullptr;
+    m_article.reset();
+    m_config.reset();
+    QCOMPARE(OverrideCursorName(), QString("none"));
+}
+
+void TestSettingsWindow::verifySharedConnectionUnchanged(const Connection* before)
+{
+    QCOMPARE(g_pConnection.GetInterfacePtr(), before);
+    QCOMPARE(g_pConnection->GetState(), long(adStateOpen));
+    ScratchDatabase& db = m_article->db();
+    db.addArticle("连接照旧", "body", "author", db.addCategory("after the test"));
+    m_article->reload();
+    const auto rows = m_article->rows();
+    QVERIFY(std::any_of(rows.begin(), rows.end(),
+                        [](const auto& row) { return row.at(1) == "连接照旧"; }));
+}
+
+void TestSettingsWindow::showsDefaultsWithoutFile()
+{
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+
+    QCOMPARE(texts(*window), QStringList({"127.0.0.1", "", "sa", "908172"}));
+    const QLineEdit& password = edit(*window, IDC_EDIT_PASSWORD);
+    QCOMPARE(password.echoMode(), QLineEdit::Password);
+    const QString masked = password.displayText();
+    QCOMPARE(masked.size(), 6);
+    QCOMPARE(masked, QString(6, masked.front()));
+    QVERIFY(!QString("908172").contains(masked.front()));
+    QCOMPARE(NativeWidget(*window)->focusWidget(), NativeWidget(*window->GetDlgItem(IDOK)));
+    QCOMPARE(window->m_strAppDir.str(), ProgramFolder().str());
+    QVERIFY(boxes.calls.empty());
+    QVERIFY(!QFile::exists(settingsPath()));
+}
+
+void TestSettingsWindow::opensFromArticleWindow_data()
+{
+    QTest::addColumn<bool>("connectedAtStart");
+    QTest::newRow("connected at start") << true;
+    QTest::newRow("connection failed at start") << false;
+}
+
+void TestSettingsWindow::opensFromArticleWindow()
+{
+    QFETCH(bool, connectedAtStart);
+    ScratchDatabase& db = m_article->db();
+    const QStringList good = settingsOf(db);
+    QStringList atStart = good;
+    if (!connectedAtStart)
+        atStart[1] = unknownDatabase();
+    writeSettings(atStart);
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+    m_article->open();
+    CQuilloryDlg& article = m_article->window();
+    theApp.m_pMainWnd = &article;
+    const std::size_t boxesAtStart = connectedAtStart ? 0 : 2;
+    QCOMPARE(boxes.calls.size(), boxesAtStart);
+    const Connection* shared = g_pConnection.GetInterfacePtr();
+    const long sharedState = g_pConnection->GetState();
+    const int listed = article.m_listArticles.GetItemCount();
+
+    const CWnd* settings = nullptr;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        CWnd* active = GetActiveDialog();
+        settings = dynamic_cast<CDatabaseConfigDlg*>(active);
+        if (settings) {
+            owner = NativeWidget(*settings)->parentWidget();
+            modal = QApplication::activeModalWidget() == NativeWidget(*settings);
+            shown = texts(*settings);
+            db.addArticle("added while the settings are open", "b", "a", db.addCategory("c"));
+            type(*settings, IDC_EDIT_DATABASE, good[1]);
+            click(*settings, IDC_BUTTON_TEST_CONNECTION);
+            click(*settings, IDOK);
+        }
+        if (active && isOpen(*active))
+            static_cast<CDialog*>(active)->EndDialog(IDCANCEL);
+    });
+    click(article, IDC_BUTTON_DATABASE_CONFIG);
+
+    QVERIFY(settings != nullptr);
+    QCOMPARE(owner, NativeWidget(article));
+    QVERIFY(modal);
+    QCOMPARE(shown, atStart);
+    QCOMPARE(GetActiveDialog(), &article);
+    QCOMPARE(boxes.calls.size(), boxesAtStart + 1);
+    verifyApplicationBox(boxes.calls.back(), kConnected, settings);
+    QCOMPARE(storedValue("Database"), good[1].toUtf8());
+    // Nothing is reopened or reloaded: the new settings wait for the next start.
+    QCOMPARE(g_pConnection.GetInterfacePtr(), shared);
+    QCOMPARE(g_pConnection->GetState(), sharedState);
+    QCOMPARE(article.m_listArticles.GetItemCount(), listed);
+
+    ResetSharedObjects();
+    theApp.ConnectDatabase();
+    QCOMPARE(boxes.calls.size(), boxesAtStart + 1);
+    QCOMPARE(g_pConnection->GetState(), long(adStateOpen));
+}
+
+void TestSettingsWindow::savedValuesComeBackAtReopening_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("changed values")
+        << QStringList({"新服务器,1433", "文章库", "编辑", "新密码;=}"});
+    QTest::newRow("empty values, the server too") << QStringList({"", "", "", ""});
+}
+
+void TestSettingsWindow::savedValuesComeBackAtReopening()
+{
+    QFETCH(QStringList, typed);
+    const QStringList old = settingsOf(m_article->db());
+    WriteFileBytes(
+        settingsPath(),
+        "; kept as written\n[Other]\nKey=kept\n\n[DatabaseConfig]\nServer=" + old[0].toUtf8() +
+            "\nTimeout=30\nDatabase=" + old[1].toUtf8() + "\nUser=" + old[2].toUtf8() +
+            "\nPWD=" + old[3].toUtf8() + "\n[Later]\nServer=not ours\n");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+    m_article->open();
+    const Connection* shared = g_pConnection.GetInterfacePtr();
+
+    {
+        const auto window = openSettingsWindow();
+        typeAll(*window, typed);
+        click(*window, IDOK);
+        QVERIFY(!isOpen(*window));
+        QCOMPARE(endedWith(window), int(IDOK));
+    }
+
+    const QByteArray password = storedValue("PWD");
+    QCOMPARE(
+        ReadFileBytes(settingsPath()),
+        "; kept as written\n[Other]\nKey=kept\n\n[DatabaseConfig]\nServer=" + typed[0].toUtf8() +
+            "\nTimeout=30\nDatabase=" + typed[1].toUtf8() + "\nUser=" + typed[2].toUtf8() +
+            "\nPWD=" + password + "\n[Later]\nServer=not ours\n");
+    QVERIFY(!password.isEmpty());
+    QVERIFY(typed[3].isEmpty() || !password.contains(typed[3].toUtf8()));
+    QCOMPARE(QString::fromStdString(ReadPassword(CString(settingsPath().toStdString())).str()),
+             typed[3]);
+
+    const auto reopened = openSettingsWindow();
+    QCOMPARE(texts(*reopened), typed);
+    QVERIFY(boxes.calls.empty());
+    verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::plainPasswordIsStoredProtectedAfterOneSave()
+{
+    writeSettings({"server", "database", "user", "手写的密码"});
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    QCOMPARE(texts(*window), QStringList({"server", "database", "user", "手写的密码"}));
+    QVERIFY(!edit(*window, IDC_EDIT_PASSWORD).displayText().contains("手写的密码"));
+
+    // Enter right after opening presses 确定, which saves the values shown.
+    QWidget* focus = NativeWidget(*window)->focusWidget();
+    QVERIFY(focus != nullptr);
+    QTest::keyClick(focus, Qt::Key_Return);
+
+    QVERIFY(!isOpen(*window));
+    QCOMPARE(endedWith(window), int(IDOK));
+    QVERIFY(boxes.calls.empty());
+    QCOMPARE(storedValue("Server"), QByteArray("server"));
+    QCOMPARE(storedValue("Database"), QByteArray("database"));
+    QCOMPARE(storedValue("User"), QByteArray("user"));
+    QVERIFY(!ReadFileBytes(settingsPath()).contains("手写的密码"));
+    QCOMPARE(ReadPassword(CString(settingsPath().toStdString())).str(), std::string("手写的密码"));
+}
+
+void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
+{
+    m_article->connect();
+    const QByteArray old = ReadFileBytes(settingsPath());
+    QStringList typed = settingsOf(m_article->db());
+    typed[0] = "新服务器";
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    type(*window, IDC_EDIT_SERVER, typed[0]);
+    {
+        const FileSizeLimit fullDisk(16);
+        click(*window, IDOK);
+    }
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), typed);
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QCOMPARE(QDir(QString::fromStdString(ProgramFolder().str()))
+                 .entryList({"Login.ini*"}, QDir::Files | QDir::Hidden),
+             QStringList({"Login.ini"}));
+
+    // Once the file can be written again, the values as typed are saved.
+    click(*window, IDOK);
+    QVERIFY(!isOpen(*window));
+    QCOMPARE(endedWith(window), int(IDOK));
+    QCOMPARE(storedValue("Server"), typed[0].toUtf8());
+}
+
+void TestSettingsWindow::saveWithoutUsableKeyIsReported()
+{
+    writeSettings({"server", "database", "user", "old password"});
+    // A key that others may read is no key: the password cannot be protected.
+    std::string sealed;
+    QVERIFY(ProtectUserData("make the key", sealed));
+    QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    type(*window, IDC_EDIT_PASSWORD, "新密码");
+    click(*window, IDOK);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), QStringList({"server", "database", "user", "新密码"}));
+    QCOMPARE(storedValue("PWD"), QByteArray("old password"));
+    QVERIFY(!ReadFileBytes(settingsPath()).contains("新密码"));
+}
+
+void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消") << "cancel";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void TestSettingsWindow::successfulTestThenCancelWritesNothing()
+{
+    QFETCH(QString, how);
+    ScratchDatabase& db = m_article->db();
+    m_article->connect();
+    m_article->open();
+    const Connection* shared = g_pConnection.GetInterfacePtr();
+    // Settings that reach no database, so that a test of the file's values would fail.
+    writeSettings({"old server", unknownDatabase(), "old user", "old password"});
+    const QByteArray old = ReadFileBytes(settingsPath());
+    const bool server = CurrentEngine() == Engine::PostgreSql;
+    const int sessionsBefore = server ? sessions(db) : 0;
+
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    typeAll(*window, settingsOf(db));
+    QString cursorDuringTest;
+    int sessionsDuringTest = 0;
+    boxes.onNext([&] {
+        cursorDuringTest = OverrideCursorName();
+        sessionsDuringTest = server ? sessions(db) : 0;
+    });
+    click(*window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kConnected, window.get());
+    QCOMPARE(cursorDuringTest, QString("WaitCursor"));
+    QCOMPARE(OverrideCursorName(), QString("none"));
+    if (server) {
+        // The test's own connection, open while the box shows and ended with the handler.
+        QCOMPARE(sessionsDuringTest, sessionsBefore + 1);
+        QTRY_COMPARE(sessions(db), sessionsBefore);
+    }
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), settingsOf(db));
+
+    if (how == "cancel") {
+        click(*window, IDCANCEL);
+    } else if (how == "escape") {
+        QTest::keyClick(&edit(*window, IDC_EDIT_USER), Qt::Key_Escape);
+    } else {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(*window), &event);
+    }
+    QVERIFY(!isOpen(*window));
+    QCOMPARE(endedWith(window), int(IDCANCEL));
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::failedTestKeepsWindowAndValues_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("unknown database") << 1 << unknownDatabase();
+    if (CurrentEngine() == Engine::PostgreSql) {
+        QTest::newRow("wrong password") << 3 << "wrong password";
+        QTest::newRow("closed port") << 0 << "closed port";
+    }
+}
+
+void TestSettingsWindow::failedTestKeepsWindowAndValues()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    ClosedPort closedPort;
+    QVERIFY(closedPort.bound());
+    if (value == "closed port")
+        value = closedPort.folder();
+    m_article->connect();
+    m_article->open();
+    const Connection* shared = g_pConnection.GetInterfacePtr();
+    const QByteArray old = ReadFileBytes(settingsPath());
+    QStringList typed = settingsOf(m_article->db());
+    typed[field] = value;
+
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    typeAll(*window, typed);
+    QString cursorDuringTest;
+    boxes.onNext([&] { cursorDuringTest = OverrideCursorName(); });
+    click(*window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kConnectionFailed, window.get());
+    QCOMPARE(cursorDuringTest, QString("WaitCursor"));
+    QCOMPARE(OverrideCursorName(), QString("none"));
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), typed);
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::otherErrorInTestGivesSysError()
+{
+    m_article->connect();
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    boxes.onNext([] { throw std::runtime_error("the box could not be shown"); });
+    click(*window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(2));
+    verifyApplicationBox(boxes.calls[0], kConnected, window.get());
+    verifyApplicationBox(boxes.calls[1], "SYS Error", window.get());
+    QCOMPARE(OverrideCursorName(), QString("none"));
+    QVERIFY(isOpen(*window));
+}
+
+void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
+{
+    ScratchDatabase& db = m_article->db();
+    m_article->connect();
+    // The server names two places, tried in turn by the PostgreSQL driver: a missing folder,
+    // then the server's socket folder reached through a link named "服务器". The first "服"
+    // takes bytes 98 to 100, so the 99-byte limit cuts before it, into the second place.
+    QTemporaryDir links;
+    const QString named = links.filePath("服务器");
+    if (CurrentEngine() == Engine::PostgreSql)
+        QVERIFY(QFile::link(QString::fromStdString(db.server.str()), named));
+    else
+        QVERIFY(QDir().mkdir(named));
+    const QByteArray second = ("," + named).toUtf8();
+    const QByteArray first = "/nonexistent/" + QByteArray(97 - (second.size() - 9) - 13, 'x');
+    const QByteArray whole = first + second;
+    QCOMPARE(whole.indexOf("服"), 97);
+    QCOMPARE(whole.size(), 106);
+    const QByteArray cut = whole.left(97);
+
+    MessageBoxRecorder boxes;
+    {
+        const auto window = openSettingsWindow();
+        type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
+        click(*window, IDC_BUTTON_TEST_CONNECTION);
+        QCOMPARE(boxes.calls.size(), std::size_t(1));
+        verifyApplicationBox(boxes.calls[0], kConnected, window.get());
+        if (CurrentEngine() == Engine::PostgreSql) {
+            // The cut name alone reaches no server, so the test above used the whole name.
+            type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
+            click(*window, IDC_BUTTON_TEST_CONNECTION);
+            QCOMPARE(boxes.calls.size(), std::size_t(2));
+            verifyApplicationBox(boxes.calls[1], kConnectionFailed, window.get());
+            type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
+        }
+        click(*window, IDOK);
+        QVERIFY(!isOpen(*window));
+    }
+    QCOMPARE(storedValue("Server"), whole);
+
+    const auto reopened = openSettingsWindow();
+    QCOMPARE(edit(*reopened, IDC_EDIT_SERVER).text().toUtf8(), cut);
+}
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"

@@ -1,0 +1,104 @@
+#include "DatabaseConfigDlg.h"
+
+#include "Ado.h"
+#include "AppDirectory.h"
+#include "MessageBox.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+#include "WaitCursor.h"
+
+namespace {
+
+// Everything this window says to the user.
+namespace Text {
+constexpr const char* kConnected = "连接成功!";
+constexpr const char* kConnectionFailed = "请检查系统配置信息,数据库连接失败!";
+constexpr const char* kSystemError = "SYS Error";
+constexpr const char* kSaveFailed = "配置保存失败";
+} // namespace Text
+
+} // namespace
+
+CDatabaseConfigDlg::CDatabaseConfigDlg(CWnd* parent)
+    : CDialog(IDD_DATABASECONFIG_DIALOG, parent), m_strServer(""), m_strDatabase(""),
+      m_strPassword(""), m_strUser("")
+{}
+
+CDatabaseConfigDlg::~CDatabaseConfigDlg() = default;
+
+const MessageMap& CDatabaseConfigDlg::GetMessageMap() const
+{
+    static const MessageMap map{
+        MessageEntry::Clicked(IDC_BUTTON_TEST_CONNECTION, &CDatabaseConfigDlg::OnTestConnection),
+    };
+    return map;
+}
+
+void CDatabaseConfigDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CDialog::DoDataExchange(exchange);
+    DDX_Text(exchange, IDC_EDIT_SERVER, m_strServer);
+    DDX_Text(exchange, IDC_EDIT_DATABASE, m_strDatabase);
+    DDX_Text(exchange, IDC_EDIT_PASSWORD, m_strPassword);
+    DDX_Text(exchange, IDC_EDIT_USER, m_strUser);
+}
+
+BOOL CDatabaseConfigDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_strAppDir = CurrentAppDirectory();
+    const CString file = SettingsFilePath(m_strAppDir);
+    m_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
+    m_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
+    m_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
+    m_strPassword = ReadPassword(file);
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+// A save that does not reach the file is reported and keeps the window open, so that what
+// was typed is not lost to a window that closed as if it had been stored.
+void CDatabaseConfigDlg::OnOK()
+{
+    UpdateData(TRUE);
+    if (!SaveSettings()) {
+        AfxMessageBox(Text::kSaveFailed);
+        return;
+    }
+    CDialog::OnOK();
+}
+
+bool CDatabaseConfigDlg::SaveSettings() const
+{
+    const CString file = SettingsFilePath(m_strAppDir);
+    return WriteSetting(file, Settings::kServerKey, m_strServer) &&
+           WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
+           WriteSetting(file, Settings::kUserKey, m_strUser) && WritePassword(file, m_strPassword);
+}
+
+// Objects of its own, so that the program's shared connection is never touched; they are
+// released, and the test connection with them, when the handler ends.
+void CDatabaseConfigDlg::OnTestConnection()
+{
+    const CWaitCursor wait;
+    UpdateData(TRUE);
+    _ConnectionPtr connection;
+    _RecordsetPtr recordset;
+    _RecordsetPtr recordset2;
+    _CommandPtr command;
+    try {
+        const CString connectionString =
+            FormatConnectionString(m_strServer, m_strUser, m_strPassword, m_strDatabase);
+        connection.CreateInstance(CLSID_Connection);
+        connection->PutConnectionString(_bstr_t(connectionString));
+        connection->Open("", "", "", 0);
+        command.CreateInstance("ADODB.Command");
+        recordset.CreateInstance(CLSID_Recordset);
+        recordset2.CreateInstance(CLSID_Recordset);
+        AfxMessageBox(Text::kConnected);
+    } catch (const _com_error&) {
+        AfxMessageBox(Text::kConnectionFailed);
+    } catch (...) {
+        AfxMessageBox(Text::kSystemError);
+    }
+}
