@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "QuilloryDlg.h"
 #include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "SharedObjects.h"
 
 namespace {
@@ -44,7 +45,7 @@ BOOL CQuilloryApp::InitInstance()
 void CQuilloryApp::ConnectDatabase()
 {
     try {
-        const CString file = SettingsFilePath(CurrentAppDirectory());
+        const CString file = SettingsFileForReading(CurrentAppDirectory());
         g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
         g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
         g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);

@@ -21,7 +21,8 @@ extern const char* const kDefaultPassword;
 
 } // namespace Settings
 
-// The settings file's path for a program folder as GetAppDirectory gives it.
+// The settings file beside the program, for a program folder as GetAppDirectory gives it;
+// SettingsStore.h says when that file is the one read and written.
 CString SettingsFilePath(const CString& appDirectory);
 
 // One value, at most 99 bytes of it; the default when the key is absent.

@@ -1,0 +1,78 @@
+#include "SettingsStore.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "AtomicFile.h"
+#include "SettingsFile.h"
+#include "UserConfigDir.h"
+#include "WritableFolder.h"
+
+namespace {
+
+std::string ownFolder()
+{
+    return UserConfigDir() + "/Quillory";
+}
+
+CString ownCopy()
+{
+    return CString(ownFolder() + "/" + Settings::kFileName);
+}
+
+bool keepsFileBesideProgram(const CString& appDirectory)
+{
+    // A bare file name is resolved in the configuration folder already.
+    return appDirectory.IsEmpty() || UserMayWriteFolder(appDirectory);
+}
+
+bool exists(const CString& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path.str(), error);
+}
+
+// The folder also holds the user's key, which is only used from a folder of mode 0700.
+void makeOwnFolder()
+{
+    std::error_code error;
+    std::filesystem::create_directories(UserConfigDir(), error);
+    mkdir(ownFolder().c_str(), 0700);
+}
+
+// Without a readable file beside the program, or when the copy fails, there is no copy: the
+// writes then start a file of their own.
+void copyFile(const CString& from, const CString& to)
+{
+    std::ifstream source(from.str(), std::ios::binary);
+    if (!source)
+        return;
+    const std::string contents{std::istreambuf_iterator<char>(source), {}};
+    if (!source.bad())
+        ReplaceFileAtomically(to.str(), contents);
+}
+
+} // namespace
+
+CString SettingsFileForReading(const CString& appDirectory)
+{
+    if (keepsFileBesideProgram(appDirectory) || !exists(ownCopy()))
+        return SettingsFilePath(appDirectory);
+    return ownCopy();
+}
+
+CString SettingsFileForWriting(const CString& appDirectory)
+{
+    if (keepsFileBesideProgram(appDirectory))
+        return SettingsFilePath(appDirectory);
+    const CString copy = ownCopy();
+    if (!exists(copy)) {
+        makeOwnFolder();
+        copyFile(SettingsFilePath(appDirectory), copy);
+    }
+    return copy;
+}

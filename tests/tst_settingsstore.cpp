@@ -1,0 +1,255 @@
+// Where the settings file is read and written: beside the program when this user may write the
+// program folder, else in the user's own copy, with the program folder's file read until that
+// copy exists.
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FileContents.h"
+#include "MessageBoxRecorder.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "ScratchDatabase.h"
+#include "SettingsFile.h"
+#include "SettingsStore.h"
+#include "SharedObjects.h"
+#include "SharedObjectsReset.h"
+
+namespace {
+
+// Neither this user nor this user's group.
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4242;
+
+const QByteArray kAdministratorsFile = "; written for everyone\r\n"
+                                       "[DatabaseConfig]\r\n"
+                                       "Server=shared-server\r\n"
+                                       "Database=Articles\r\n"
+                                       "[Other]\r\n"
+                                       "Kept=yes\r\n";
+
+QString pathOf(const CString& file)
+{
+    return QString::fromStdString(file.str());
+}
+
+CString readServer(const CString& file)
+{
+    return ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
+}
+
+// Gives the folder its owner and mode; false when this user may not give it away.
+bool setOwnerAndMode(const QString& folder, uid_t owner, gid_t group, mode_t mode)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if ((owner != getuid() || group != getgid()) && chown(path, owner, group) != 0)
+        return false;
+    return chmod(path, mode) == 0;
+}
+
+// Lets the folder be written again for as long as the object lives, so that it can be cleaned.
+class ModeRestorer
+{
+public:
+    explicit ModeRestorer(QString folder) : m_folder(std::move(folder)) {}
+    ~ModeRestorer()
+    {
+        chmod(QFile::encodeName(m_folder), 0755);
+    }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void writableProgramFolder_data();
+    void writableProgramFolder();
+    void administratorsFileServesUntilTheUserSaves();
+    void firstSaveWithoutAnyFile();
+    void writableFolderIgnoresOwnCopy();
+    void startUpReadsOwnCopy();
+
+private:
+    // The program folder, with the file beside the program when there is one.
+    CString makeProgramFolder(const QByteArray& file = {});
+    QString besideProgram() const;
+    QString ownCopy() const;
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_base;
+};
+
+void TestSettingsStore::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    m_base = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+}
+
+void TestSettingsStore::cleanup()
+{
+    chmod(QFile::encodeName(m_base->filePath("program")), 0755);
+    m_base.reset();
+    m_config.reset();
+}
+
+CString TestSettingsStore::makeProgramFolder(const QByteArray& file)
+{
+    const QString folder = m_base->filePath("program");
+    QDir().mkpath(folder);
+    if (!file.isEmpty())
+        WriteFileBytes(folder + "/Login.ini", file);
+    return CString((folder + "/").toStdString());
+}
+
+QString TestSettingsStore::besideProgram() const
+{
+    return m_base->filePath("program") + "/Login.ini";
+}
+
+QString TestSettingsStore::ownCopy() const
+{
+    return m_config->path() + "/Quillory/Login.ini";
+}
+
+void TestSettingsStore::writableProgramFolder_data()
+{
+    QTest::addColumn<bool>("mine");
+    QTest::addColumn<bool>("myGroup");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("keptBeside");
+    QTest::newRow("mine, 0755") << true << true << 0755 << true;
+    QTest::newRow("mine, 0555") << true << true << 0555 << false;
+    QTest::newRow("another user's, 0755") << false << false << 0755 << false;
+    QTest::newRow("another user's, 0777") << false << false << 0777 << true;
+    QTest::newRow("another user's in my group, 0775") << false << true << 0775 << true;
+    QTest::newRow("another user's and group's, 0775") << false << false << 0775 << false;
+}
+
+void TestSettingsStore::writableProgramFolder()
+{
+    QFETCH(bool, mine);
+    QFETCH(bool, myGroup);
+    QFETCH(int, mode);
+    QFETCH(bool, keptBeside);
+    const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
+    if (!setOwnerAndMode(pathOf(folder), mine ? getuid() : kOtherUser,
+                         myGroup ? getgid() : kOtherGroup, mode))
+        QSKIP("only root may give a folder to another user");
+    const QString beside = besideProgram();
+
+    const CString written = SettingsFileForWriting(folder);
+    QCOMPARE(pathOf(written), keptBeside ? beside : ownCopy());
+    QVERIFY(WriteSetting(written, Settings::kServerKey, "saved"));
+    const CString read = SettingsFileForReading(folder);
+    QCOMPARE(pathOf(read), pathOf(written));
+    QCOMPARE(readServer(read).str(), std::string("saved"));
+    if (keptBeside)
+        QVERIFY(!QFileInfo::exists(ownCopy()));
+    else
+        QCOMPARE(ReadFileBytes(beside), QByteArray("[DatabaseConfig]\nServer=beside\n"));
+}
+
+void TestSettingsStore::administratorsFileServesUntilTheUserSaves()
+{
+    const CString folder = makeProgramFolder(kAdministratorsFile);
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+    const QString beside = besideProgram();
+    QCOMPARE(pathOf(SettingsFileForReading(folder)), beside);
+    QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("shared-server"));
+
+    const CString written = SettingsFileForWriting(folder);
+    QCOMPARE(pathOf(written), ownCopy());
+    QCOMPARE(ReadFileBytes(ownCopy()), kAdministratorsFile);
+    QVERIFY(WriteSetting(written, Settings::kServerKey, "my-server"));
+
+    const CString read = SettingsFileForReading(folder);
+    QCOMPARE(pathOf(read), ownCopy());
+    QCOMPARE(ReadFileBytes(ownCopy()), QByteArray("; written for everyone\r\n"
+                                                  "[DatabaseConfig]\r\n"
+                                                  "Server=my-server\r\n"
+                                                  "Database=Articles\r\n"
+                                                  "[Other]\r\n"
+                                                  "Kept=yes\r\n"));
+    QCOMPARE(ReadFileBytes(beside), kAdministratorsFile);
+}
+
+void TestSettingsStore::firstSaveWithoutAnyFile()
+{
+    const CString folder = makeProgramFolder();
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+    QCOMPARE(pathOf(SettingsFileForReading(folder)), besideProgram());
+    QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("127.0.0.1"));
+
+    // As the settings window saves: the four values, the password protected under a new key.
+    const CString written = SettingsFileForWriting(folder);
+    QCOMPARE(pathOf(written), ownCopy());
+    QVERIFY(WriteSetting(written, Settings::kServerKey, "db,1433"));
+    QVERIFY(WriteSetting(written, Settings::kDatabaseKey, "文章"));
+    QVERIFY(WriteSetting(written, Settings::kUserKey, "li"));
+    QVERIFY(WritePassword(written, "secret"));
+
+    const CString read = SettingsFileForReading(folder);
+    QCOMPARE(pathOf(read), ownCopy());
+    QCOMPARE(readServer(read).str(), std::string("db,1433"));
+    QCOMPARE(ReadSetting(read, Settings::kDatabaseKey, "").str(), std::string("文章"));
+    QCOMPARE(ReadSetting(read, Settings::kUserKey, "").str(), std::string("li"));
+    QCOMPARE(ReadPassword(read).str(), std::string("secret"));
+    QVERIFY(!ReadFileBytes(ownCopy()).contains("secret"));
+    // The user's key is only kept in a folder nobody else may enter.
+    struct stat ownFolder
+    {
+    };
+    QCOMPARE(stat(QFile::encodeName(m_config->path() + "/Quillory"), &ownFolder), 0);
+    QCOMPARE(ownFolder.st_mode & 07777, mode_t(0700));
+}
+
+void TestSettingsStore::writableFolderIgnoresOwnCopy()
+{
+    const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
+    QVERIFY(QDir().mkpath(m_config->path() + "/Quillory"));
+    WriteFileBytes(ownCopy(), "[DatabaseConfig]\nServer=own\n");
+
+    const QString beside = besideProgram();
+    QCOMPARE(pathOf(SettingsFileForReading(folder)), beside);
+    QCOMPARE(pathOf(SettingsFileForWriting(folder)), beside);
+    QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("beside"));
+}
+
+void TestSettingsStore::startUpReadsOwnCopy()
+{
+    ResetSharedObjects();
+    ScratchDatabase db;
+    db.writeSettingsFile(CString((m_config->path() + "/Quillory/").toStdString()));
+    // This program's own folder, closed to writing for the test.
+    const QString programFolder = pathOf(ProgramFolder());
+    const ModeRestorer restorer(programFolder);
+    QVERIFY(chmod(QFile::encodeName(programFolder), 0555) == 0);
+
+    AfxOleInit();
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    QVERIFY(boxes.calls.empty());
+    QVERIFY(g_pConnection && g_pConnection->GetState() == adStateOpen);
+    QCOMPARE(g_strDatabase.str(), db.database.str());
+    ResetSharedObjects();
+}
+
+QTEST_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
