@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "WaitCursor.h"
 
 namespace {
@@ -47,7 +48,7 @@ BOOL CDatabaseConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_strAppDir = CurrentAppDirectory();
-    const CString file = SettingsFilePath(m_strAppDir);
+    const CString file = SettingsFileForReading(m_strAppDir);
     m_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
     m_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
     m_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
@@ -70,7 +71,7 @@ void CDatabaseConfigDlg::OnOK()
 
 bool CDatabaseConfigDlg::SaveSettings() const
 {
-    const CString file = SettingsFilePath(m_strAppDir);
+    const CString file = SettingsFileForWriting(m_strAppDir);
     return WriteSetting(file, Settings::kServerKey, m_strServer) &&
            WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
            WriteSetting(file, Settings::kUserKey, m_strUser) && WritePassword(file, m_strPassword);
