@@ -2,6 +2,7 @@
 
 #include "Ado.h"
 #include "AppDirectory.h"
+#include "DatabaseObjects.h"
 #include "MessageBox.h"
 #include "QuilloryDlg.h"
 #include "SettingsFile.h"
@@ -53,12 +54,8 @@ void CQuilloryApp::ConnectDatabase()
         const CString connectionString =
             FormatConnectionString(g_strServer, g_strUser, g_strPassword, g_strDatabase);
 
-        g_pConnection.CreateInstance(CLSID_Connection);
-        g_pConnection->PutConnectionString(_bstr_t(connectionString));
-        g_pConnection->Open("", "", "", 0);
-        g_pCommand.CreateInstance("ADODB.Command");
-        g_pRecordset.CreateInstance(CLSID_Recordset);
-        g_pRecordset2.CreateInstance(CLSID_Recordset);
+        OpenDatabaseObjects(connectionString, g_pConnection, g_pCommand, g_pRecordset,
+                            g_pRecordset2);
     } catch (const _com_error&) {
         MessageBoxA(nullptr, Text::kConnectionFailed, Text::kConnectionFailedCaption, MB_OK);
     } catch (...) {

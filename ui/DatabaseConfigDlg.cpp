@@ -2,6 +2,7 @@
 
 #include "Ado.h"
 #include "AppDirectory.h"
+#include "DatabaseObjects.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SettingsFile.h"
@@ -90,12 +91,7 @@ void CDatabaseConfigDlg::OnTestConnection()
     try {
         const CString connectionString =
             FormatConnectionString(m_strServer, m_strUser, m_strPassword, m_strDatabase);
-        connection.CreateInstance(CLSID_Connection);
-        connection->PutConnectionString(_bstr_t(connectionString));
-        connection->Open("", "", "", 0);
-        command.CreateInstance("ADODB.Command");
-        recordset.CreateInstance(CLSID_Recordset);
-        recordset2.CreateInstance(CLSID_Recordset);
+        OpenDatabaseObjects(connectionString, connection, command, recordset, recordset2);
         AfxMessageBox(Text::kConnected);
     } catch (const _com_error&) {
         AfxMessageBox(Text::kConnectionFailed);
