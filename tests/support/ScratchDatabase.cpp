@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <QTest>
 
+#include "FileContents.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -107,17 +107,19 @@ ScratchDatabase::ScratchDatabase()
 {
     AfxOleInit();
     if (CurrentEngine() == Engine::Sqlite) {
-        database = CString((m_folder.path() + "/quillory.db").toStdString());
+        m_name = CString((m_folder.path() + "/quillory.db").toStdString());
     } else {
-        server = CString(environment("QUILLORY_TEST_PGHOST"));
-        user = CString(environment("QUILLORY_TEST_PGUSER"));
-        password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
-        database = CString("postgres");
+        m_server = CString(environment("QUILLORY_TEST_PGHOST"));
+        m_user = CString(environment("QUILLORY_TEST_PGUSER"));
+        m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
         const std::string name = uniqueDatabaseName();
-        execute(("CREATE DATABASE " + name).c_str());
-        m_connection.Release();
-        database = CString(name);
+        runOnServer(("CREATE DATABASE " + name).c_str());
+        m_name = CString(name);
     }
+    server = m_server;
+    database = m_name;
+    user = m_user;
+    password = m_password;
     loadSchema();
 }
 
@@ -125,19 +127,24 @@ ScratchDatabase::~ScratchDatabase()
 {
     m_connection.Release();
     if (CurrentEngine() == Engine::PostgreSql) {
-        const CString name = database;
-        database = CString("postgres");
         try {
-            execute(("DROP DATABASE " + name.str() + " WITH (FORCE)").c_str());
+            runOnServer(("DROP DATABASE " + m_name.str() + " WITH (FORCE)").c_str());
         } catch (const _com_error& error) {
-            qWarning("could not drop %s: %s", name.str().c_str(), error.what());
+            qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
         }
     }
 }
 
 CString ScratchDatabase::connectionString() const
 {
-    return FormatConnectionString(server, user, password, database);
+    return FormatConnectionString(m_server, m_user, m_password, m_name);
+}
+
+void ScratchDatabase::runOnServer(const char* statement) const
+{
+    _ConnectionPtr administration =
+        OpenConnection(FormatConnectionString(m_server, m_user, m_password, "postgres"));
+    OpenRecordset(administration, statement);
 }
 
 _ConnectionPtr& ScratchDatabase::connection()
@@ -188,10 +195,9 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
 
 void ScratchDatabase::writeSettingsFile(const CString& folder) const
 {
-    const CString file = SettingsFilePath(folder);
-    QFile::remove(QString::fromStdString(file.str()));
-    WriteSetting(file, Settings::kServerKey, server);
-    WriteSetting(file, Settings::kDatabaseKey, database);
-    WriteSetting(file, Settings::kUserKey, user);
-    WriteSetting(file, Settings::kPasswordKey, password);
+    const QByteArray text = "[DatabaseConfig]\nServer=" + QByteArray::fromStdString(server.str()) +
+                            "\nDatabase=" + QByteArray::fromStdString(database.str()) +
+                            "\nUser=" + QByteArray::fromStdString(user.str()) +
+                            "\nPWD=" + QByteArray::fromStdString(password.str()) + "\n";
+    WriteFileBytes(QString::fromStdString(SettingsFilePath(folder).str()), text);
 }
