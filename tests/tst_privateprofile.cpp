@@ -144,6 +144,15 @@ void TestPrivateProfile::write_data()
     QTest::newRow("adds a missing section at the end")
         << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
         << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
+    QTest::newRow("adds a key after a last line without line end")
+        << QByteArray("[DatabaseConfig]\nServer=s") << QByteArray("User") << QByteArray("sa")
+        << QByteArray("[DatabaseConfig]\nServer=s\nUser=sa\n");
+    QTest::newRow("adds a key after a last CRLF-file line without line end")
+        << QByteArray("[DatabaseConfig]\r\nServer=s") << QByteArray("User") << QByteArray("sa")
+        << QByteArray("[DatabaseConfig]\r\nServer=s\r\nUser=sa\r\n");
+    QTest::newRow("replaces a key on a last line without line end")
+        << QByteArray("[DatabaseConfig]\nUser=u\nServer=old") << QByteArray("Server")
+        << QByteArray("new") << QByteArray("[DatabaseConfig]\nUser=u\nServer=new");
     QTest::newRow("keeps CRLF line ends")
         << QByteArray("[DatabaseConfig]\r\nServer=a\r\n") << QByteArray("User") << QByteArray("u")
         << QByteArray("[DatabaseConfig]\r\nServer=a\r\nUser=u\r\n");
