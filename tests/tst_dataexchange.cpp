@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Dialog.h"
+#include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "WinApp.h"
@@ -44,6 +45,10 @@ private slots:
     void membersReachTheControlsAndBack();
     void enterPressesTheDefaultButton();
     void escapeCancelsWithoutExchange();
+
+private:
+    // A box from the dialog is answered, not left open on screen.
+    MessageBoxRecorder m_boxes;
 };
 
 void TestDataExchange::membersReachTheControlsAndBack()
