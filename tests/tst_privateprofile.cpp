@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,6 +227,12 @@ void TestPrivateProfile::writeKeepsPermissions()
 void TestPrivateProfile::bareNameLivesInConfigurationFolder()
 {
     QTemporaryDir config;
+    const auto restore = qScopeGuard([previous = qgetenv("XDG_CONFIG_HOME")] {
+        if (previous.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previous);
+    });
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "bare", "Login.ini"));
     QCOMPARE(ReadFileBytes(config.filePath("Login.ini")),
