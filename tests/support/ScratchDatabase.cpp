@@ -1,7 +1,10 @@
 #include "ScratchDatabase.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -40,10 +43,20 @@ std::string trimmed(const std::string& line)
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
+constexpr const char* kNamePrefix = "quillory_test_";
+
 std::string uniqueDatabaseName()
 {
     static std::atomic<int> counter{0};
-    return "quillory_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    return kNamePrefix + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+// A scratch database that a test program left when its run stopped before the drop (a crash,
+// or an exception that ended the run): its process no longer runs, or this process has its id.
+bool leftOver(const std::string& name)
+{
+    const pid_t owner = std::atoi(name.c_str() + std::strlen(kNamePrefix));
+    return owner > 0 && (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH));
 }
 
 } // namespace
@@ -112,6 +125,7 @@ ScratchDatabase::ScratchDatabase()
         m_server = CString(environment("QUILLORY_TEST_PGHOST"));
         m_user = CString(environment("QUILLORY_TEST_PGUSER"));
         m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
+        dropLeftovers();
         const std::string name = uniqueDatabaseName();
         runOnServer(("CREATE DATABASE " + name).c_str());
         m_name = CString(name);
@@ -140,11 +154,31 @@ CString ScratchDatabase::connectionString() const
     return FormatConnectionString(m_server, m_user, m_password, m_name);
 }
 
-void ScratchDatabase::runOnServer(const char* statement) const
+_RecordsetPtr ScratchDatabase::runOnServer(const char* statement) const
 {
     _ConnectionPtr administration =
         OpenConnection(FormatConnectionString(m_server, m_user, m_password, "postgres"));
-    OpenRecordset(administration, statement);
+    return OpenRecordset(administration, statement);
+}
+
+void ScratchDatabase::dropLeftovers() const
+{
+    static bool swept = false;
+    if (swept)
+        return;
+    swept = true;
+    const _RecordsetPtr names = runOnServer(
+        ("SELECT datname FROM pg_database WHERE datname LIKE '" + std::string(kNamePrefix) + "%'")
+            .c_str());
+    std::vector<std::string> leftovers;
+    for (; !names->GetadoEOF(); names->MoveNext()) {
+        const std::string name = CString(_bstr_t(names->GetFields()->GetItem(0)->GetValue())).str();
+        if (leftOver(name))
+            leftovers.push_back(name);
+    }
+    // Another test program may sweep the same ones at the same time.
+    for (const std::string& name : leftovers)
+        runOnServer(("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
 }
 
 _ConnectionPtr& ScratchDatabase::connection()

@@ -53,7 +53,9 @@ private:
     _ConnectionPtr& connection();
     // Runs a statement on the server's maintenance database, which creating and dropping
     // a database need.
-    void runOnServer(const char* statement) const;
+    _RecordsetPtr runOnServer(const char* statement) const;
+    // Once a process: drops the scratch databases of test programs that ended without.
+    void dropLeftovers() const;
 
     QTemporaryDir m_folder;
     CString m_server;
