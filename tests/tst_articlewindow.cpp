@@ -20,14 +20,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-void dropCategoryReference(ScratchDatabase& db)
-{
-    if (CurrentEngine() == Engine::Sqlite)
-        db.execute("DROP TRIGGER ArticleCategoryOnInsert");
-    else
-        db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
-}
-
 QWidget* control(CDialog& dialog, int id)
 {
     return NativeWidget(*dialog.GetDlgItem(id));
@@ -82,7 +74,7 @@ void TestArticleWindow::listsEveryArticleInQueryOrder()
     db.addArticle("静夜思", "床前明月光", "李白", poetry);
     db.addArticle("It's 100% \"true\"", "body; with = signs", "O'Neil", prose);
     db.addArticle("", "", "", prose);
-    dropCategoryReference(db);
+    db.dropCategoryReference();
     db.addArticle("orphan", "no category", "nobody", 9999);
 
     m_fixture->connect();

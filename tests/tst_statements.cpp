@@ -55,14 +55,6 @@ bool sharedRecordsetClosed()
     return g_pRecordset->GetState() == adStateClosed;
 }
 
-void dropCategoryReference(ScratchDatabase& db)
-{
-    if (CurrentEngine() == Engine::Sqlite)
-        db.execute("DROP TRIGGER ArticleCategoryOnInsert");
-    else
-        db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
-}
-
 } // namespace
 
 class TestStatements : public QObject
@@ -121,7 +113,7 @@ void TestStatements::addArticlesInTwoCategories()
 void TestStatements::articleListQueryJoinsEachArticleToItsCategory()
 {
     addArticlesInTwoCategories();
-    dropCategoryReference(*m_db);
+    m_db->dropCategoryReference();
     m_db->addArticle("orphan", "of no category", "nobody", 9999);
 
     RunStatement(ArticleListQuery());

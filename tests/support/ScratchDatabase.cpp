@@ -227,6 +227,14 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
     return std::atoi(query("SELECT MAX(ID) FROM Article").at(0).at(0));
 }
 
+void ScratchDatabase::dropCategoryReference()
+{
+    if (CurrentEngine() == Engine::Sqlite)
+        execute("DROP TRIGGER ArticleCategoryOnInsert");
+    else
+        execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
+}
+
 void ScratchDatabase::writeSettingsFile(const CString& folder) const
 {
     const QByteArray text = "[DatabaseConfig]\nServer=" + QByteArray::fromStdString(server.str()) +
