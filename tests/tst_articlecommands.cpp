@@ -140,20 +140,17 @@ private:
     void selectCategory(const char* name);
     void verifyModifyAndDeleteAskForARow();
 
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
 
 void TestArticleCommands::init()
 {
-    m_boxes = std::make_unique<MessageBoxRecorder>();
     m_fixture = std::make_unique<ArticleWindowFixture>();
 }
 
 void TestArticleCommands::cleanup()
 {
     m_fixture.reset();
-    m_boxes.reset();
 }
 
 void TestArticleCommands::openWindow()
@@ -171,9 +168,9 @@ ScratchDatabase& TestArticleCommands::db()
 QStringList TestArticleCommands::takeBoxes()
 {
     QStringList lines;
-    for (const MessageBoxCall& call : m_boxes->calls)
+    for (const MessageBoxCall& call : m_fixture->boxes().calls)
         lines << describe(call, m_fixture->window());
-    m_boxes->calls.clear();
+    m_fixture->boxes().calls.clear();
     return lines;
 }
 
@@ -321,7 +318,7 @@ void TestArticleCommands::modifyWritesWhatIsTyped()
     type(title, content, author);
     const QStringList typed = inputs();
 
-    m_boxes->answerNext(IDYES);
+    m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(takeBoxes(),
              QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
@@ -347,7 +344,7 @@ void TestArticleCommands::modifyWritesTheFieldsIntoTheMarkedRow()
     type("new title", "new content", "new author");
     selectCategory("Music");
 
-    m_boxes->answerNext(IDYES);
+    m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(takeBoxes(),
              QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
@@ -422,7 +419,7 @@ void TestArticleCommands::refusedCommandsChangeNothing()
     const int mark = m_fixture->window().m_listArticles.GetSelectionMark();
     QCOMPARE(mark, pickRow ? 1 : -1);
 
-    m_boxes->answerNext(IDNO);
+    m_fixture->boxes().answerNext(IDNO);
     m_fixture->clickButton(button);
     QCOMPARE(takeBoxes(), boxes);
     QCOMPARE(stored(), QStringList({line({id(one), "one", "c1", "a1", id(category)}),
@@ -449,7 +446,7 @@ void TestArticleCommands::deleteRemovesTheMarkedRowOnly()
     const QStringList copied{"second", "c2", "a2", "Music"};
     QCOMPARE(inputs(), copied);
 
-    m_boxes->answerNext(IDYES);
+    m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
     QCOMPARE(takeBoxes(),
              QStringList({prompt("确实要删除数据吗?", "Yes/No"), applicationBox("操作成功")}));
@@ -506,8 +503,8 @@ void TestArticleCommands::reloadFailingAfterTheStatement()
     // While the first box is up, the category table goes away under another name: Add's
     // insert has run by then, Modify's update and Delete's delete need only Article, and the
     // list query after them fails.
-    m_boxes->onNext([this] { db().execute("ALTER TABLE Category RENAME TO CategoryGone"); });
-    m_boxes->answerNext(IDYES);
+    m_fixture->boxes().onNext([this] { db().execute("ALTER TABLE Category RENAME TO CategoryGone"); });
+    m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(takeBoxes(), boxes);
     QStringList storedTitles;
@@ -551,7 +548,7 @@ void TestArticleCommands::commandsWithoutConnection()
     m_fixture->clickRow(0);
     type("t", "c", "a");
 
-    m_boxes->answerNext(IDYES);
+    m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(takeBoxes(), boxes);
     QVERIFY(NativeWidget(m_fixture->window())->isVisible());

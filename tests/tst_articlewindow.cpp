@@ -16,32 +16,10 @@
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "SharedObjectsReset.h"
-#include "Statements.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// The article list query's rows, in the order the database returns them to another connection.
-Rows queryRows(ScratchDatabase& db)
-{
-    Rows rows;
-    for (const auto& row : db.query(CString(ArticleListQuery().text).str().c_str())) {
-        std::vector<std::string> cells;
-        for (const CString& cell : row)
-            cells.push_back(cell.str());
-        rows.push_back(std::move(cells));
-    }
-    return rows;
-}
-
-void dropCategoryReference(ScratchDatabase& db)
-{
-    if (CurrentEngine() == Engine::Sqlite)
-        db.execute("DROP TRIGGER ArticleCategoryOnInsert");
-    else
-        db.execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
-}
 
 } // namespace
 
@@ -71,6 +49,7 @@ private slots:
     void closing();
     void failedLoadAtOpeningShowsOneBox_data();
     void failedLoadAtOpeningShowsOneBox();
+    void failedReloadKeepsTheRows();
 
 private:
     std::unique_ptr<ArticleWindowFixture> m_fixture;
@@ -89,12 +68,12 @@ void TestArticleWindow::cleanup()
 void TestArticleWindow::listsEveryArticleInQueryOrder()
 {
     ScratchDatabase& db = m_fixture->db();
-    const int poetry = db.addCategory("诗歌");
     const int prose = db.addCategory("Prose");
+    const int poetry = db.addCategory("诗歌");
     db.addArticle("静夜思", "床前明月光", "李白", poetry);
     db.addArticle("It's 100% \"true\"", "body; with = signs", "O'Neil", prose);
     db.addArticle("", "", "", prose);
-    dropCategoryReference(db);
+    db.dropCategoryReference();
     db.addArticle("orphan", "no category", "nobody", 9999);
 
     m_fixture->connect();
@@ -102,13 +81,14 @@ void TestArticleWindow::listsEveryArticleInQueryOrder()
     m_fixture->open();
 
     QVERIFY(boxes.calls.empty());
-    const Rows shown = m_fixture->rows();
-    QCOMPARE(shown, queryRows(db));
-    QCOMPARE(shown.size(), std::size_t(3));
-    for (const auto& row : shown)
-        QVERIFY(row[1] != "orphan");
+    // The orphan is left out by the join; the others come in the order the database keeps.
+    QCOMPARE(m_fixture->rows(),
+             Rows({{"1", "静夜思", "床前明月光", "李白", "诗歌"},
+                   {"2", "It's 100% \"true\"", "body; with = signs", "O'Neil", "Prose"},
+                   {"3", "", "", "", "Prose"}}));
     QCOMPARE(m_fixture->list().model()->rowCount(), 3);
-    QCOMPARE(m_fixture->list().model()->index(0, 0).data().toString().toStdString(), shown[0][0]);
+    QCOMPARE(m_fixture->list().model()->index(0, 0).data().toString(), QString("1"));
+    QCOMPARE(m_fixture->list().model()->index(0, 4).data().toString(), QString("诗歌"));
 }
 
 void TestArticleWindow::emptyTablesGiveEmptyListAndBox()
@@ -490,6 +470,24 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
     QCOMPARE(box.owner, &m_fixture->window());
     QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
+}
+
+void TestArticleWindow::failedReloadKeepsTheRows()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    db.addArticle("first", "c1", "a1", id);
+    db.addArticle("second", "c2", "a2", id);
+    m_fixture->connect();
+    m_fixture->open();
+    const Rows loaded = {{"1", "first", "c1", "a1", "k"}, {"2", "second", "c2", "a2", "k"}};
+    QCOMPARE(m_fixture->rows(), loaded);
+
+    db.execute("ALTER TABLE Article RENAME TO Renamed");
+    QVERIFY_THROWS_EXCEPTION(_com_error, m_fixture->window().LoadArticles());
+    QCOMPARE(m_fixture->rows(), loaded);
+    QCOMPARE(m_fixture->list().model()->rowCount(), 2);
+    QCOMPARE(m_fixture->list().model()->index(1, 1).data().toString(), QString("second"));
 }
 
 QTEST_MAIN(TestArticleWindow)

@@ -1,9 +1,12 @@
 // The database access component against a real driver: what the program relies on.
 
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "Ado.h"
+#include "DecimalCommaLocale.h"
 #include "Listener.h"
 #include "ScratchDatabase.h"
 
@@ -38,6 +41,7 @@ private slots:
     void closeOnClosedRecordsetChangesNothing();
     void emptyResultIsAtEndAtOnce();
     void recordCountCountsRows();
+    void valuesConvertToText_data();
     void valuesConvertToText();
     void nullValueRaises();
     void valuesOutliveTheirResult();
@@ -124,23 +128,43 @@ void TestComponent::recordCountCountsRows()
                       {_variant_t("c")});
     QCOMPARE(recordset->GetRecordCount(), 2L);
     QStringList names;
-    for (; !recordset->GetadoEOF(); recordset->MoveNext())
+    for (; !recordset->GetadoEOF(); recordset->MoveNext()) {
         names << QString::fromStdString(text(recordset, 0).str());
+        // Moving on counts no row less.
+        QCOMPARE(recordset->GetRecordCount(), 2L);
+    }
     QCOMPARE(names.size(), 2);
+    QCOMPARE(recordset->GetRecordCount(), 2L);
     QVERIFY(FAILED(errorOf([&] { recordset->MoveNext(); })));
+}
+
+void TestComponent::valuesConvertToText_data()
+{
+    QTest::addColumn<bool>("decimalComma");
+    QTest::newRow("C locale") << false;
+    QTest::newRow("locale with a decimal comma") << true;
 }
 
 void TestComponent::valuesConvertToText()
 {
+    QFETCH(bool, decimalComma);
+    std::optional<DecimalCommaLocale> locale;
+    if (decimalComma) {
+        locale.emplace();
+        QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
+    }
     const int id = m_db->addCategory("");
     const bool sqlite = CurrentEngine() == Engine::Sqlite;
-    m_db->execute(sqlite
-                      ? "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, Large REAL)"
-                      : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
-                        "Large double precision)");
-    m_db->execute("INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20)");
-    const _RecordsetPtr recordset = OpenRecordset(
-        m_connection, "SELECT ID, CategoryName, Small, Big, Tenth, Large FROM Category, Numbers");
+    m_db->execute(sqlite ? "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, "
+                           "Large REAL, Seven REAL, Fraction REAL)"
+                         : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double "
+                           "precision, Large double precision, Seven double precision, "
+                           "Fraction double precision)");
+    m_db->execute(
+        "INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20, 1234567.0, 1234567.25)");
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "SELECT ID, CategoryName, Small, Big, Tenth, Large, Seven, "
+                                    "Fraction FROM Category, Numbers");
     QCOMPARE(text(recordset, 0).str(), std::to_string(id));
     QCOMPARE(recordset->GetFields()->GetItem(1)->GetValue().vt(), VT_BSTR);
     QCOMPARE(text(recordset, 1).str(), std::string(""));
@@ -148,7 +172,14 @@ void TestComponent::valuesConvertToText()
     QCOMPARE(text(recordset, 3).str(), std::string("9000000000"));
     QCOMPARE(text(recordset, 4).str(), std::string("0.1"));
     QCOMPARE(text(recordset, 5).str(), std::string("2.5E+20"));
+    QCOMPARE(text(recordset, 6).str(), std::string("1234567"));
+    QCOMPARE(text(recordset, 7).str(), std::string("1234567.25"));
     QCOMPARE(CString(_bstr_t(_variant_t())).str(), std::string(""));
+    QCOMPARE(CString(VariantChangeTypeToText(_variant_t(1234567.0)).text()).str(),
+             std::string("1234567"));
+    QCOMPARE(CString(VariantChangeTypeToText(_variant_t(-0.5)).text()).str(), std::string("-0.5"));
+    QCOMPARE(CString(VariantChangeTypeToText(_variant_t(123456789012345.0)).text()).str(),
+             std::string("123456789012345"));
 }
 
 void TestComponent::nullValueRaises()

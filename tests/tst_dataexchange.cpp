@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "Dialog.h"
+#include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "WinApp.h"
@@ -41,10 +42,20 @@ class TestDataExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void membersReachTheControlsAndBack();
     void enterPressesTheDefaultButton();
     void escapeCancelsWithoutExchange();
+
+private:
+    // A box from the dialog is answered, not left open on screen, and fails the test.
+    MessageBoxRecorder m_boxes;
 };
+
+void TestDataExchange::cleanup()
+{
+    QVERIFY(m_boxes.calls.empty());
+}
 
 void TestDataExchange::membersReachTheControlsAndBack()
 {

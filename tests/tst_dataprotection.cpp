@@ -30,7 +30,8 @@ private slots:
     void firstProtectionMakesPrivateKey();
     void unprotectMakesNoKey();
     void roundTripAndTamper();
-    void refusesKeyOthersCanRead();
+    void refusesKeyOthersCanUse_data();
+    void refusesKeyOthersCanUse();
     void refusesKeyOfAnotherUser();
 
 private:
@@ -79,11 +80,24 @@ void TestDataProtection::roundTripAndTamper()
     QVERIFY(!UnprotectUserData(sealed, plain));
 }
 
-void TestDataProtection::refusesKeyOthersCanRead()
+void TestDataProtection::refusesKeyOthersCanUse_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0644, everyone reads") << 0644;
+    QTest::newRow("0640, the group reads") << 0640;
+    QTest::newRow("0660, the group writes") << 0660;
+    QTest::newRow("0604, others read") << 0604;
+    QTest::newRow("0602, others write") << 0602;
+    QTest::newRow("0610, the group runs it") << 0610;
+}
+
+void TestDataProtection::refusesKeyOthersCanUse()
+{
+    QFETCH(int, mode);
     std::string sealed;
     QVERIFY(ProtectUserData("p", sealed));
-    chmod(UserKeyPath().c_str(), 0644);
+    QCOMPARE(chmod(UserKeyPath().c_str(), mode_t(mode)), 0);
+    QCOMPARE(modeOf(UserKeyPath()), mode_t(mode));
     std::string plain;
     QVERIFY(!UnprotectUserData(sealed, plain));
     QVERIFY(!ProtectUserData("p", sealed));

@@ -1,12 +1,13 @@
-// Every dialog as its template lays it out: caption, size, each control's place in dialog
-// units converted with the template font, and the tab order. Each dialog is also rendered to a
-// PNG beside the test program, for a look by eye.
+// Every dialog's template as the numbers written out here, and each dialog on screen: its font,
+// its size and some controls' rectangles in pixels, worked out by hand from the font's base
+// units, and the tab order. Each dialog is also rendered to a PNG beside the test program, for
+// a look by eye.
 
-#include <cmath>
+#include <span>
+#include <string_view>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "Dialog.h"
+#include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "ResourceModule.h"
@@ -22,30 +24,131 @@
 
 namespace {
 
-int scaled(int units, int base, int divisor)
-{
-    return static_cast<int>(std::lround(static_cast<double>(units) * base / divisor));
-}
+// Styles as the templates carry them: every control is a visible child window.
+constexpr DWORD kLabel = 0x50000000;        // text aligned left
+constexpr DWORD kGroupLabel = 0x50020000;   // the same, starting a group
+constexpr DWORD kEdit = 0x50810080;         // border, tab stop, scrolls sideways while typing
+constexpr DWORD kPasswordEdit = 0x508100A0; // the same, each character shown masked
+constexpr DWORD kButton = 0x50010000;       // push button, tab stop
+constexpr DWORD kDefaultButton = 0x50010001;
+constexpr DWORD kComboBox = 0x50210103; // sorted drop-down list, vertical scroll bar, tab stop
+constexpr DWORD kListView = 0x50810001; // report view, border, tab stop
+constexpr DWORD kTabStop = 0x00010000;
+// Pop-up, caption, system menu, modal frame, the template's own font.
+constexpr DWORD kModalDialog = 0x80C800C0;
+constexpr DWORD kVisible = 0x10000000;
+constexpr DWORD kAppWindow = 0x00040000;
 
-struct BaseUnits
+struct ExpectedControl
 {
-    int x;
-    int y;
+    int id;
+    const char* kind;
+    const char* text;
+    int x, y, cx, cy;
+    DWORD style;
 };
 
-// The platform's rule: the average width of the 52 Latin letters, rounded, and the height.
-BaseUnits baseUnits(const QFont& font)
+struct ExpectedDialog
 {
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(width / 26 + 1) / 2, metrics.height()};
+    unsigned id;
+    const char* caption;
+    int x, y, cx, cy;
+    DWORD style;
+    DWORD exStyle;
+    const char* face;
+    int points;
+    std::span<const ExpectedControl> controls;
+};
+
+// Template 102, the article window.
+constexpr ExpectedControl kArticleControls[] = {
+    {-1, "label", "文章标题:", 22, 15, 37, 8, kLabel},
+    {1000, "edit", "", 59, 12, 74, 14, kEdit},
+    {-1, "label", "文章内容:", 142, 15, 37, 8, kLabel},
+    {1001, "edit", "", 179, 11, 67, 14, kEdit},
+    {-1, "label", "文章作者:", 23, 40, 37, 8, kLabel},
+    {1002, "edit", "", 59, 35, 73, 14, kEdit},
+    {-1, "label", "文章类别:", 141, 37, 36, 8, kLabel},
+    {1005, "combo box", "", 180, 34, 66, 63, kComboBox},
+    {1006, "list view", "", 16, 66, 289, 93, kListView},
+    {1007, "button", "添加", 29, 169, 50, 14, kButton},
+    {1008, "button", "修改", 89, 169, 50, 14, kButton},
+    {1009, "button", "删除", 149, 170, 50, 14, kButton},
+    {1010, "button", "退出", 207, 170, 50, 14, kButton},
+    {1011, "button", "数据库配置", 263, 170, 50, 14, kButton},
+    {1017, "button", "类别编辑", 263, 35, 50, 14, kButton},
+};
+
+// Template 129, the settings window.
+constexpr ExpectedControl kSettingsControls[] = {
+    {1, "button", "确定", 130, 7, 50, 14, kDefaultButton},
+    {2, "button", "取消", 130, 24, 50, 14, kButton},
+    {-1, "label", "服务器名:", 13, 14, 35, 8, kGroupLabel},
+    {1012, "edit", "", 49, 9, 58, 12, kEdit},
+    {-1, "label", "数据库名:", 13, 28, 35, 8, kGroupLabel},
+    {1013, "edit", "", 49, 26, 58, 12, kEdit},
+    {-1, "label", "User:", 14, 42, 19, 8, kGroupLabel},
+    {1014, "edit", "", 49, 42, 58, 12, kEdit},
+    {-1, "label", "Password:", 14, 60, 35, 8, kGroupLabel},
+    {1015, "edit", "", 49, 59, 57, 12, kPasswordEdit},
+    {1016, "button", "测试连接", 130, 42, 50, 14, kButton},
+};
+
+// Template 130, the category editor.
+constexpr ExpectedControl kCategoryControls[] = {
+    {-1, "label", "类别名称", 18, 59, 33, 8, kGroupLabel},
+    {1018, "button", "添加", 16, 76, 50, 14, kButton},
+    {1019, "edit", "", 54, 57, 40, 12, kEdit},
+    {1017, "button", "编辑", 72, 76, 50, 14, kButton},
+    {1021, "button", "删除", 130, 76, 50, 14, kButton},
+    {1022, "list view", "List1", 13, 2, 129, 53, kListView},
+};
+
+const ExpectedDialog kDialogs[] = {
+    {102, "Quillory", 0, 0, 320, 200, kModalDialog | kVisible, kAppWindow, "宋体", 9,
+     kArticleControls},
+    {129, "对话", 0, 0, 187, 94, kModalDialog, 0, "System", 10, kSettingsControls},
+    {130, "对话", 0, 0, 187, 94, kModalDialog, 0, "System", 10, kCategoryControls},
+};
+
+const ExpectedDialog& expectedDialog(unsigned id)
+{
+    for (const ExpectedDialog& dialog : kDialogs) {
+        if (dialog.id == id)
+            return dialog;
+    }
+    qFatal("no dialog %u in the test's table", id);
 }
 
-QRect expectedRect(const BaseUnits& base, const ControlTemplate& control)
+const char* kindName(ControlKind kind)
 {
-    return {scaled(control.x, base.x, 4), scaled(control.y, base.y, 8),
-            scaled(control.cx, base.x, 4), scaled(control.cy, base.y, 8)};
+    switch (kind) {
+    case ControlKind::Static:
+        return "label";
+    case ControlKind::Edit:
+        return "edit";
+    case ControlKind::Button:
+        return "button";
+    case ControlKind::ComboBox:
+        return "combo box";
+    case ControlKind::ListView:
+        return "list view";
+    }
+    return "?";
+}
+
+QString describe(int id, const char* kind, const char* text, int x, int y, int cx, int cy,
+                 DWORD style)
+{
+    return QString("%1 %2 \"%3\" at %4,%5 size %6x%7 style 0x%8")
+        .arg(id)
+        .arg(kind)
+        .arg(QString::fromUtf8(text))
+        .arg(x)
+        .arg(y)
+        .arg(cx)
+        .arg(cy)
+        .arg(style, 8, 16, QChar('0'));
 }
 
 QString textOf(QWidget* widget)
@@ -59,6 +162,12 @@ QString textOf(QWidget* widget)
     return {};
 }
 
+// The dialog's controls on screen, in template order.
+QList<QWidget*> controlsOf(CDialog& dialog)
+{
+    return NativeWidget(dialog)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 class TestDialogLayout : public QObject
@@ -66,19 +175,76 @@ class TestDialogLayout : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
+    void templates_data();
+    void templates();
     void layout_data();
     void layout();
+    void pixelRectangles_data();
+    void pixelRectangles();
     void centredOnScreenOrOverOwner();
+
+private:
+    // A box from a dialog is answered, not left open on screen, and fails the test.
+    MessageBoxRecorder m_boxes;
 };
+
+void TestDialogLayout::cleanup()
+{
+    QVERIFY(m_boxes.calls.empty());
+}
+
+void TestDialogLayout::templates_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::newRow("article window, 102") << 102u;
+    QTest::newRow("settings window, 129") << 129u;
+    QTest::newRow("category editor, 130") << 130u;
+}
+
+void TestDialogLayout::templates()
+{
+    QFETCH(unsigned, id);
+    const ExpectedDialog& expected = expectedDialog(id);
+    const DialogTemplate* found = FindDialogTemplate(id);
+    QVERIFY(found != nullptr);
+    const DialogTemplate& plan = *found;
+
+    QCOMPARE(plan.id, UINT(expected.id));
+    QCOMPARE(QString::fromUtf8(plan.caption), QString::fromUtf8(expected.caption));
+    QCOMPARE(QList<int>({plan.x, plan.y, plan.cx, plan.cy}),
+             QList<int>({expected.x, expected.y, expected.cx, expected.cy}));
+    QCOMPARE(plan.style, expected.style);
+    QCOMPARE(plan.exStyle, expected.exStyle);
+    QCOMPARE(QString::fromUtf8(plan.fontFace), QString::fromUtf8(expected.face));
+    QCOMPARE(plan.pointSize, expected.points);
+
+    QStringList controls;
+    for (const ControlTemplate& control : plan.controls)
+        controls << describe(control.id, kindName(control.kind), control.text, control.x, control.y,
+                             control.cx, control.cy, control.style);
+    QStringList expectedControls;
+    for (const ExpectedControl& control : expected.controls)
+        expectedControls << describe(control.id, control.kind, control.text, control.x, control.y,
+                                     control.cx, control.cy, control.style);
+    QCOMPARE(controls, expectedControls);
+}
 
 void TestDialogLayout::layout_data()
 {
     QTest::addColumn<unsigned>("id");
     QTest::addColumn<QString>("face");
     QTest::addColumn<int>("pixelSize");
-    QTest::newRow("article window, 102") << IDD_QUILLORY_DIALOG << "AR PL UMing CN" << 12;
-    QTest::newRow("settings window, 129") << IDD_DATABASECONFIG_DIALOG << "Noto Sans CJK SC" << 13;
-    QTest::newRow("category editor, 130") << IDD_CATEGORY_DIALOG << "Noto Sans CJK SC" << 13;
+    QTest::addColumn<QSize>("size");
+    // 9 points at 96 dots an inch are 12 pixels; 10 points are 13.33, so 13.
+    // Base units: 宋体 falls on AR PL UMing CN at 12 pixels: 52 letters 312 pixels wide, so
+    // (312 / 26 + 1) / 2 = 6 across, and 12 high. System falls on Noto Sans CJK SC at 13
+    // pixels: 391 pixels, so (15 + 1) / 2 = 8 across, and 19 high.
+    // 320 x 200 units: 320 * 6 / 4 = 480, 200 * 12 / 8 = 300.
+    QTest::newRow("article window, 102") << 102u << "AR PL UMing CN" << 12 << QSize(480, 300);
+    // 187 x 94 units: 187 * 8 / 4 = 374, 94 * 19 / 8 = 223.25.
+    QTest::newRow("settings window, 129") << 129u << "Noto Sans CJK SC" << 13 << QSize(374, 223);
+    QTest::newRow("category editor, 130") << 130u << "Noto Sans CJK SC" << 13 << QSize(374, 223);
 }
 
 void TestDialogLayout::layout()
@@ -86,8 +252,9 @@ void TestDialogLayout::layout()
     QFETCH(unsigned, id);
     QFETCH(QString, face);
     QFETCH(int, pixelSize);
+    QFETCH(QSize, size);
+    const ExpectedDialog& expected = expectedDialog(id);
     CWinApp app;
-    const DialogTemplate& plan = *FindDialogTemplate(id);
     CDialog dialog(id);
     dialog.Create();
     QWidget* window = NativeWidget(dialog);
@@ -96,39 +263,22 @@ void TestDialogLayout::layout()
     // The template's face reaches a real installed font of the right pixel height.
     QCOMPARE(QFontInfo(window->font()).family(), face);
     QCOMPARE(window->font().pixelSize(), pixelSize);
-    const BaseUnits base = baseUnits(window->font());
-    QVERIFY(base.x > 0 && base.y > 0);
-
-    QCOMPARE(window->windowTitle(), QString::fromUtf8(plan.caption));
-    QCOMPARE(window->size(), QSize(scaled(plan.cx, base.x, 4), scaled(plan.cy, base.y, 8)));
+    QCOMPARE(window->windowTitle(), QString::fromUtf8(expected.caption));
+    QCOMPARE(window->size(), size);
     QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    const QList<QWidget*> children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(children.size(), static_cast<qsizetype>(plan.controls.size()));
+    const QList<QWidget*> children = controlsOf(dialog);
+    QCOMPARE(children.size(), static_cast<qsizetype>(expected.controls.size()));
     QList<QWidget*> tabStops;
-    for (std::size_t i = 0; i < plan.controls.size(); ++i) {
-        const ControlTemplate& control = plan.controls[i];
+    for (std::size_t i = 0; i < expected.controls.size(); ++i) {
+        const ExpectedControl& control = expected.controls[i];
         QWidget* widget = children[static_cast<qsizetype>(i)];
-        const QString name = QString("control %1 (%2)").arg(i).arg(control.id);
-        const QRect expected = expectedRect(base, control);
-        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            // The template's height includes the dropped-down list.
-            QCOMPARE(widget->geometry().topLeft(), expected.topLeft());
-            QCOMPARE(widget->width(), expected.width());
-            QVERIFY2(widget->height() < expected.height(), qPrintable(name));
-            QVERIFY(combo->maxVisibleItems() >= 1);
-        } else {
-            QVERIFY2(widget->geometry() == expected, qPrintable(name + QString(": %1,%2 %3x%4")
-                                                                           .arg(widget->x())
-                                                                           .arg(widget->y())
-                                                                           .arg(widget->width())
-                                                                           .arg(widget->height())));
-        }
-        if (control.kind != ControlKind::ListView && control.kind != ControlKind::ComboBox)
+        if (std::string_view(control.kind) != "list view" &&
+            std::string_view(control.kind) != "combo box")
             QCOMPARE(textOf(widget), QString::fromUtf8(control.text));
         QVERIFY(widget->isVisible());
-        if (control.style & WS_TABSTOP)
+        if (control.style & kTabStop)
             tabStops << widget;
         else
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
@@ -137,14 +287,63 @@ void TestDialogLayout::layout()
     // The focus starts on the first tab stop, and Tab walks the rest in template order.
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    for (QWidget* expected : tabStops) {
-        QTRY_COMPARE(QApplication::focusWidget(), expected);
+    for (QWidget* next : tabStops) {
+        QTRY_COMPARE(QApplication::focusWidget(), next);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QTRY_COMPARE(QApplication::focusWidget(), tabStops.front());
 
     const QString picture = QString("dialog-%1.png").arg(id);
     QVERIFY(window->grab().save(picture));
+}
+
+void TestDialogLayout::pixelRectangles_data()
+{
+    QTest::addColumn<unsigned>("id");
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QRect>("rectangle");
+    // x and width times the base unit across over 4, y and height times the one down over 8,
+    // halves rounded up. 102: 6 and 12, so 1.5 times each; 129 and 130: 8 and 19.
+    // 59, 12, 74, 14: 88.5, 18, 111, 21.
+    QTest::newRow("102 title edit") << 102u << 1 << QRect(89, 18, 111, 21);
+    // 23, 40, 37, 8: 34.5, 60, 55.5, 12.
+    QTest::newRow("102 author label") << 102u << 4 << QRect(35, 60, 56, 12);
+    // 180, 34, 66, 63: 270, 51, 99, 94.5; the height includes the dropped-down list.
+    QTest::newRow("102 category box") << 102u << 7 << QRect(270, 51, 99, 95);
+    // 16, 66, 289, 93: 24, 99, 433.5, 139.5.
+    QTest::newRow("102 article list") << 102u << 8 << QRect(24, 99, 434, 140);
+    // 29, 169, 50, 14: 43.5, 253.5, 75, 21.
+    QTest::newRow("102 add button") << 102u << 9 << QRect(44, 254, 75, 21);
+    // 130, 7, 50, 14: 260, 16.625, 100, 33.25.
+    QTest::newRow("129 OK button") << 129u << 0 << QRect(260, 17, 100, 33);
+    // 14, 42, 19, 8: 28, 99.75, 38, 19.
+    QTest::newRow("129 user label") << 129u << 6 << QRect(28, 100, 38, 19);
+    // 49, 59, 57, 12: 98, 140.125, 114, 28.5.
+    QTest::newRow("129 password edit") << 129u << 9 << QRect(98, 140, 114, 29);
+    // 54, 57, 40, 12: 108, 135.375, 80, 28.5.
+    QTest::newRow("130 name edit") << 130u << 2 << QRect(108, 135, 80, 29);
+    // 13, 2, 129, 53: 26, 4.75, 258, 125.875.
+    QTest::newRow("130 category list") << 130u << 5 << QRect(26, 5, 258, 126);
+}
+
+void TestDialogLayout::pixelRectangles()
+{
+    QFETCH(unsigned, id);
+    QFETCH(int, control);
+    QFETCH(QRect, rectangle);
+    CWinApp app;
+    CDialog dialog(id);
+    dialog.Create();
+    const QList<QWidget*> children = controlsOf(dialog);
+    QVERIFY(control < children.size());
+    QWidget* widget = children[control];
+    if (qobject_cast<QComboBox*>(widget)) {
+        QCOMPARE(widget->geometry().topLeft(), rectangle.topLeft());
+        QCOMPARE(widget->width(), rectangle.width());
+        QVERIFY(widget->height() < rectangle.height());
+    } else {
+        QCOMPARE(widget->geometry(), rectangle);
+    }
 }
 
 void TestDialogLayout::centredOnScreenOrOverOwner()

@@ -33,6 +33,7 @@ class TestFreeTds : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void defaultsReachPort1433();
     void explicitPortIsKept();
     void timeoutHoldsAgainstSilentPeer();
@@ -42,6 +43,11 @@ void TestFreeTds::initTestCase()
 {
     AfxOleInit();
     QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
+}
+
+void TestFreeTds::cleanup()
+{
+    ResetSharedObjects();
 }
 
 void TestFreeTds::defaultsReachPort1433()
@@ -56,7 +62,6 @@ void TestFreeTds::defaultsReachPort1433()
     QVERIFY(server.accepted() >= 1);
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     QCOMPARE(boxes.calls.front().caption.str(), std::string("数据库连接失败"));
-    ResetSharedObjects();
 }
 
 void TestFreeTds::explicitPortIsKept()

@@ -33,11 +33,14 @@ public:
     QString overrideCursor;
 };
 
-// Waits for the box, notes what it shows, and presses the button with the given text.
+// Waits a bounded time for the box, notes what it shows, and presses the button with the given
+// text. A box without that button is closed all the same and fails the test, which so never
+// waits for ever on a box that nothing would close.
 void pressWhenShown(ShownBox& shown, const QString& button)
 {
     QTimer::singleShot(0, [&shown, button] {
-        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()),
+                                 5000);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         shown.caption = box->windowTitle();
         shown.text = box->text();
@@ -46,11 +49,18 @@ void pressWhenShown(ShownBox& shown, const QString& button)
         if (box->defaultButton())
             shown.defaultButton = box->defaultButton()->text();
         shown.overrideCursor = OverrideCursorName();
+        QAbstractButton* pressed = nullptr;
         for (QAbstractButton* each : box->buttons()) {
             shown.buttons << each->text();
             if (each->text() == button)
-                each->click();
+                pressed = each;
         }
+        if (pressed) {
+            pressed->click();
+            return;
+        }
+        box->done(0);
+        QFAIL(qPrintable("the box has no button " + button + ", only " + shown.buttons.join(", ")));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,15 @@ void TestPrivateProfile::write_data()
     QTest::newRow("adds a missing section at the end")
         << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
         << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
+    QTest::newRow("adds a key after a last line without line end")
+        << QByteArray("[DatabaseConfig]\nServer=s") << QByteArray("User") << QByteArray("sa")
+        << QByteArray("[DatabaseConfig]\nServer=s\nUser=sa\n");
+    QTest::newRow("adds a key after a last CRLF-file line without line end")
+        << QByteArray("[DatabaseConfig]\r\nServer=s") << QByteArray("User") << QByteArray("sa")
+        << QByteArray("[DatabaseConfig]\r\nServer=s\r\nUser=sa\r\n");
+    QTest::newRow("replaces a key on a last line without line end")
+        << QByteArray("[DatabaseConfig]\nUser=u\nServer=old") << QByteArray("Server")
+        << QByteArray("new") << QByteArray("[DatabaseConfig]\nUser=u\nServer=new");
     QTest::newRow("keeps CRLF line ends")
         << QByteArray("[DatabaseConfig]\r\nServer=a\r\n") << QByteArray("User") << QByteArray("u")
         << QByteArray("[DatabaseConfig]\r\nServer=a\r\nUser=u\r\n");
@@ -212,6 +222,12 @@ void TestPrivateProfile::writeKeepsPermissions()
 void TestPrivateProfile::bareNameLivesInConfigurationFolder()
 {
     QTemporaryDir config;
+    const auto restore = qScopeGuard([previous = qgetenv("XDG_CONFIG_HOME")] {
+        if (previous.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previous);
+    });
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "bare", "Login.ini"));
     QCOMPARE(ReadFileBytes(config.filePath("Login.ini")),

@@ -1,11 +1,11 @@
 // Reading a row's ID back from its text.
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 
 #include <QTest>
 
+#include "DecimalCommaLocale.h"
 #include "RowId.h"
 
 class TestRowId : public QObject
@@ -15,6 +15,7 @@ class TestRowId : public QObject
 private slots:
     void rowId_data();
     void rowId();
+    void decimalPointIgnoresLocale_data();
     void decimalPointIgnoresLocale();
     void truncation_data();
     void truncation();
@@ -31,6 +32,7 @@ void TestRowId::rowId_data()
     QTest::newRow("letters alone") << "abc" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("sign, fraction and exponent") << "-3.5e2" << -350.0;
+    QTest::newRow("exponent alone") << "1E3" << 1000.0;
     QTest::newRow("plus sign") << "+7" << 7.0;
     QTest::newRow("fraction without integer part") << ".5" << 0.5;
     QTest::newRow("exponent without digits stops before it") << "1e" << 1.0;
@@ -50,13 +52,23 @@ void TestRowId::rowId()
     QCOMPARE(RowIdFromText(CString(text.toStdString())), value);
 }
 
+void TestRowId::decimalPointIgnoresLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("full stop") << "2.5" << 2.5;
+    QTest::newRow("comma is no decimal point") << "2,5" << 2.0;
+    QTest::newRow("exponent") << "1E3" << 1000.0;
+    QTest::newRow("sign, fraction and exponent") << "-3.5e2" << -350.0;
+}
+
 void TestRowId::decimalPointIgnoresLocale()
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        QSKIP("no locale with a decimal comma is installed");
-    QCOMPARE(RowIdFromText("2.5"), 2.5);
-    QCOMPARE(RowIdFromText("2,5"), 2.0);
-    std::setlocale(LC_NUMERIC, "C");
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const DecimalCommaLocale locale;
+    QVERIFY2(locale.active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
+    QCOMPARE(RowIdFromText(CString(text.toStdString())), value);
 }
 
 void TestRowId::truncation_data()

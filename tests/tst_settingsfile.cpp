@@ -38,6 +38,7 @@ private slots:
     void appDirectory();
     void bareFileNameResolvesInConfigurationFolder();
     void defaultsWithoutFile();
+    void valuesAreCutTo99Bytes_data();
     void valuesAreCutTo99Bytes();
     void connectionString_data();
     void connectionString();
@@ -113,18 +114,49 @@ void TestSettingsFile::defaultsWithoutFile()
              std::string("driver={SQL Server};SERVER=127.0.0.1;UID=sa;PWD=908172;DATABASE="));
 }
 
+void TestSettingsFile::valuesAreCutTo99Bytes_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray ascii(150, 's');
+    // Three bytes a character: 40 are 120 bytes, 33 fill 99 exactly.
+    const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
+    const QByteArray chinese99 = QString(33, QChar(0x6587)).toUtf8();
+    // After 'x', the 33rd character takes bytes 98 to 100: the cut keeps 'x' and 32 of them.
+    const QByteArray split = "x" + chinese;
+    const QByteArray split97 = "x" + QString(32, QChar(0x6587)).toUtf8();
+    QTest::newRow("150-byte server")
+        << QByteArray("Server") << false << ascii << QByteArray(99, 's');
+    QTest::newRow("chinese database") << QByteArray("Database") << false << chinese << chinese99;
+    QTest::newRow("user whose character would be split at byte 99")
+        << QByteArray("User") << false << split << split97;
+    QTest::newRow("150-byte ASCII password")
+        << QByteArray("PWD") << false << ascii << QByteArray(99, 's');
+    QTest::newRow("chinese password") << QByteArray("PWD") << false << chinese << chinese99;
+    QTest::newRow("password whose character would be split at byte 99")
+        << QByteArray("PWD") << false << split << split97;
+    QTest::newRow("protected 150-byte ASCII password")
+        << QByteArray("PWD") << true << ascii << QByteArray(99, 's');
+    QTest::newRow("protected password whose character would be split at byte 99")
+        << QByteArray("PWD") << true << split << split97;
+}
+
 void TestSettingsFile::valuesAreCutTo99Bytes()
 {
-    const QByteArray longServer(150, 's');
-    const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
-    WriteFileBytes(QString::fromStdString(m_file.str()), "[DatabaseConfig]\nServer=" + longServer +
-                                                             "\nDatabase=" + chinese +
-                                                             "\nPWD=" + chinese + "\n");
-    QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Server", "").str()),
-             longServer.left(99));
-    QCOMPARE(QByteArray::fromStdString(ReadSetting(m_file, "Database", "").str()),
-             chinese.left(99));
-    QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), chinese.left(99));
+    QFETCH(QByteArray, key);
+    QFETCH(bool, protect);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, kept);
+    if (protect)
+        QVERIFY(WritePassword(m_file, CString(value.toStdString())));
+    else
+        WriteFileBytes(QString::fromStdString(m_file.str()),
+                       "[DatabaseConfig]\n" + key + "=" + value + "\n");
+    const CString read =
+        key == "PWD" ? ReadPassword(m_file) : ReadSetting(m_file, key.constData(), "");
+    QCOMPARE(QByteArray::fromStdString(read.str()), kept);
 }
 
 void TestSettingsFile::connectionString_data()
@@ -152,6 +184,12 @@ void TestSettingsFile::connectionString_data()
     QTest::newRow("blank-edged value braced") << " h "
                                               << "p"
                                               << "SERVER={ h };UID=u;PWD=p;DATABASE=d";
+    QTest::newRow("trailing blank alone braced") << "h"
+                                                 << "p "
+                                                 << "SERVER=h;UID=u;PWD={p };DATABASE=d";
+    QTest::newRow("leading blank alone braced") << "\th"
+                                                << "p"
+                                                << "SERVER={\th};UID=u;PWD=p;DATABASE=d";
     QTest::newRow("instance name") << "host\\SQLEXPRESS"
                                    << "密码"
                                    << "SERVER=host\\SQLEXPRESS;UID=u;PWD=密码;DATABASE=d";

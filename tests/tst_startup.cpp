@@ -26,14 +26,19 @@ bool isOpen(const _ConnectionPtr& connection)
     return connection && connection->GetState() == adStateOpen;
 }
 
-void verifyConnectionFailureBox(const MessageBoxRecorder& boxes)
+// The box that start-up shows when it cannot connect: no owner, no icon.
+void verifyConnectionFailureBox(const MessageBoxCall& box)
 {
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    const MessageBoxCall& box = boxes.calls.front();
     QCOMPARE(box.owner, nullptr);
     QCOMPARE(box.caption.str(), std::string("数据库连接失败"));
     QCOMPARE(box.text.str(), std::string("请检查系统配置信息"));
     QCOMPARE(box.type, MB_OK);
+}
+
+void verifyConnectionFailureBox(const MessageBoxRecorder& boxes)
+{
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyConnectionFailureBox(boxes.calls.front());
 }
 
 } // namespace
@@ -46,6 +51,7 @@ private slots:
     void init();
     void cleanup();
     void success();
+    void readsEachKeyOfHandWrittenFile();
     void connectionNotCreated();
     void settingTheConnectionStringFails();
     void openFails_data();
@@ -53,11 +59,14 @@ private slots:
     void runShowsBoxThenWindowAndEnds();
 
 private:
+    // Guards the tests against a real box that nothing would close; a test records its own.
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
     std::unique_ptr<ScratchDatabase> m_db;
 };
 
 void TestStartup::init()
 {
+    m_boxes = std::make_unique<MessageBoxRecorder>();
     ResetSharedObjects();
     QFile::remove(settingsPath());
     m_db = std::make_unique<ScratchDatabase>();
@@ -69,6 +78,7 @@ void TestStartup::cleanup()
     ResetSharedObjects();
     m_db.reset();
     QFile::remove(settingsPath());
+    m_boxes.reset();
 }
 
 void TestStartup::success()
@@ -90,6 +100,28 @@ void TestStartup::success()
     g_pRecordset->Open({"SELECT ID FROM Category", {}}, g_pConnection.GetInterfacePtr(),
                        adOpenKeyset, adLockOptimistic, adCmdText);
     QVERIFY(g_pRecordset->GetadoEOF());
+}
+
+void TestStartup::readsEachKeyOfHandWrittenFile()
+{
+    // In another order than the program writes them, each value its own; none reaches a
+    // database.
+    WriteFileBytes(settingsPath(), "[DatabaseConfig]\n"
+                                   "PWD=password-text\n"
+                                   "User=user-name\n"
+                                   "Database=/nonexistent/database-name\n"
+                                   "Server=/nonexistent/server-name\n");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    verifyConnectionFailureBox(boxes);
+    QCOMPARE(g_strServer.str(), std::string("/nonexistent/server-name"));
+    QCOMPARE(g_strDatabase.str(), std::string("/nonexistent/database-name"));
+    QCOMPARE(g_strUser.str(), std::string("user-name"));
+    QCOMPARE(g_strPassword.str(), std::string("password-text"));
+    QCOMPARE(CString(g_pConnection->GetConnectionString()).str(),
+             std::string("driver={SQL Server};SERVER=/nonexistent/server-name;UID=user-name;"
+                         "PWD=password-text;DATABASE=/nonexistent/database-name"));
 }
 
 void TestStartup::connectionNotCreated()
@@ -155,7 +187,9 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
     m_db->writeSettingsFile(ProgramFolder());
     MessageBoxRecorder boxes;
     CWnd* openWhileConnecting = reinterpret_cast<CWnd*>(1);
+    CWnd* mainWindowWhileLoading = nullptr;
     boxes.onNext([&] { openWhileConnecting = GetActiveDialog(); });
+    boxes.onNext([&] { mainWindowWhileLoading = theApp.m_pMainWnd; });
     // Once the article window runs, close it by its close box.
     QTimer closer;
     closer.setInterval(10);
@@ -170,9 +204,13 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
     QCOMPARE(theApp.InitInstance(), FALSE);
     QCOMPARE(openWhileConnecting, nullptr);
     QCOMPARE(boxes.calls.size(), std::size_t(2));
-    QCOMPARE(boxes.calls[0].caption.str(), std::string("数据库连接失败"));
-    QCOMPARE(boxes.calls[1].text.str(), std::string("数据加载失败"));
-    QVERIFY(boxes.calls[1].owner != nullptr);
+    verifyConnectionFailureBox(boxes.calls[0]);
+    const MessageBoxCall& loadFailed = boxes.calls[1];
+    QCOMPARE(loadFailed.text.str(), std::string("数据加载失败"));
+    QCOMPARE(loadFailed.caption.str(), std::string("tst_startup"));
+    QCOMPARE(loadFailed.type, MB_OK | MB_ICONEXCLAMATION);
+    QVERIFY(loadFailed.owner != nullptr);
+    QCOMPARE(loadFailed.owner, mainWindowWhileLoading);
     QCOMPARE(GetActiveDialog(), nullptr);
     QCOMPARE(theApp.m_pMainWnd, nullptr);
 }

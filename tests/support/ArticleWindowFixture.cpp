@@ -27,7 +27,9 @@ ArticleWindowFixture::~ArticleWindowFixture()
 void ArticleWindowFixture::connect()
 {
     m_db->writeSettingsFile(ProgramFolder());
+    const std::size_t shown = m_boxes.calls.size();
     theApp.ConnectDatabase();
+    QVERIFY2(m_boxes.calls.size() == shown, "the shared connection did not open");
 }
 
 void ArticleWindowFixture::connectToMissingDatabase()
@@ -61,6 +63,11 @@ ScratchDatabase& ArticleWindowFixture::db()
 CQuilloryDlg& ArticleWindowFixture::window()
 {
     return *m_window;
+}
+
+MessageBoxRecorder& ArticleWindowFixture::boxes()
+{
+    return m_boxes;
 }
 
 QTableView& ArticleWindowFixture::list()

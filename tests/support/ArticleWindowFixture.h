@@ -2,13 +2,15 @@
 
 // What the article window's tests share: a scratch database behind the program's shared
 // objects, reached through a settings file beside the test program, and helpers that work the
-// window as a user does.
+// window as a user does. Every box the window shows is recorded and answered, so that a
+// failure meets no real modal box that nothing would close.
 
 #include <memory>
 
 #include <QPoint>
 
 #include "ListCtrl.h"
+#include "MessageBoxRecorder.h"
 #include "QuilloryDlg.h"
 #include "ScratchDatabase.h"
 
@@ -20,7 +22,8 @@ public:
     ArticleWindowFixture();
     ~ArticleWindowFixture();
 
-    // Connects the shared objects as start-up does, and opens the window without a modal run.
+    // Connects the shared objects as start-up does (a failure fails the test), and opens the
+    // window without a modal run.
     void connect();
     // The connection step with a settings file naming a database that does not exist; it
     // shows its failure box, so a MessageBoxRecorder must be in place.
@@ -31,6 +34,8 @@ public:
 
     ScratchDatabase& db();
     CQuilloryDlg& window();
+    // The boxes shown since the fixture was made, but for those a test's own recorder took.
+    MessageBoxRecorder& boxes();
     QTableView& list();
 
     CString editText(int id) const;
@@ -43,6 +48,7 @@ public:
     void clickButton(int id);
 
 private:
+    MessageBoxRecorder m_boxes;
     std::unique_ptr<ScratchDatabase> m_db;
     std::unique_ptr<CQuilloryDlg> m_window;
 };

@@ -1,26 +1,32 @@
 #include "MessageBoxRecorder.h"
 
-MessageBoxRecorder::MessageBoxRecorder()
+namespace {
+
+MessageBoxRecorder* g_newest = nullptr;
+
+} // namespace
+
+MessageBoxRecorder::MessageBoxRecorder() : m_older(g_newest)
 {
-    SetMessageBoxHook([this](const MessageBoxCall& call) {
-        calls.push_back(call);
-        if (!m_actions.empty()) {
-            auto action = std::move(m_actions.front());
-            m_actions.pop_front();
-            action();
-        }
-        if (!m_answers.empty()) {
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        }
-        return (call.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-    });
+    g_newest = this;
+    install();
 }
 
 MessageBoxRecorder::~MessageBoxRecorder()
 {
-    SetMessageBoxHook({});
+    if (g_newest != this) {
+        // An older one goes first: the newer ones keep the seam.
+        MessageBoxRecorder* newer = g_newest;
+        while (newer->m_older != this)
+            newer = newer->m_older;
+        newer->m_older = m_older;
+        return;
+    }
+    g_newest = m_older;
+    if (m_older)
+        m_older->install();
+    else
+        SetMessageBoxHook({});
 }
 
 void MessageBoxRecorder::answerNext(int answer)
@@ -31,4 +37,25 @@ void MessageBoxRecorder::answerNext(int answer)
 void MessageBoxRecorder::onNext(std::function<void()> action)
 {
     m_actions.push_back(std::move(action));
+}
+
+void MessageBoxRecorder::install()
+{
+    SetMessageBoxHook([this](const MessageBoxCall& call) { return record(call); });
+}
+
+int MessageBoxRecorder::record(const MessageBoxCall& call)
+{
+    calls.push_back(call);
+    if (!m_actions.empty()) {
+        auto action = std::move(m_actions.front());
+        m_actions.pop_front();
+        action();
+    }
+    if (!m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    return (call.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-// Takes over the message box seam for a test: records every box and answers it.
+// Takes over the message box seam for a test: records every box and answers it. Recorders
+// nest: while one lives, a newer one takes the boxes, and when the newer one goes, the seam
+// returns to the older one, so that a fixture's recorder keeps guarding a test that makes its
+// own.
 
 #include <deque>
 #include <vector>
@@ -12,6 +15,8 @@ class MessageBoxRecorder
 public:
     MessageBoxRecorder();
     ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
     // The answer to the next box; boxes without one are answered IDOK, or IDNO for Yes/No.
     void answerNext(int answer);
@@ -21,6 +26,10 @@ public:
     std::vector<MessageBoxCall> calls;
 
 private:
+    void install();
+    int record(const MessageBoxCall& call);
+
+    MessageBoxRecorder* m_older;
     std::deque<int> m_answers;
     std::deque<std::function<void()>> m_actions;
 };

@@ -1,15 +1,19 @@
 #include "ScratchDatabase.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <unistd.h>
 
-#include <QFile>
+#include <QDir>
 #include <QTest>
 
+#include "FileContents.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -40,10 +44,20 @@ std::string trimmed(const std::string& line)
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
+constexpr const char* kNamePrefix = "quillory_test_";
+
 std::string uniqueDatabaseName()
 {
     static std::atomic<int> counter{0};
-    return "quillory_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    return kNamePrefix + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+// A scratch database that a test program left when its run stopped before the drop (a crash,
+// or an exception that ended the run): its process no longer runs, or this process has its id.
+bool leftOver(const std::string& name)
+{
+    const pid_t owner = std::atoi(name.c_str() + std::strlen(kNamePrefix));
+    return owner > 0 && (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH));
 }
 
 } // namespace
@@ -107,17 +121,20 @@ ScratchDatabase::ScratchDatabase()
 {
     AfxOleInit();
     if (CurrentEngine() == Engine::Sqlite) {
-        database = CString((m_folder.path() + "/quillory.db").toStdString());
+        m_name = CString((m_folder.path() + "/quillory.db").toStdString());
     } else {
-        server = CString(environment("QUILLORY_TEST_PGHOST"));
-        user = CString(environment("QUILLORY_TEST_PGUSER"));
-        password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
-        database = CString("postgres");
+        m_server = CString(environment("QUILLORY_TEST_PGHOST"));
+        m_user = CString(environment("QUILLORY_TEST_PGUSER"));
+        m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
+        dropLeftovers();
         const std::string name = uniqueDatabaseName();
-        execute(("CREATE DATABASE " + name).c_str());
-        m_connection.Release();
-        database = CString(name);
+        runOnServer(("CREATE DATABASE " + name).c_str());
+        m_name = CString(name);
     }
+    server = m_server;
+    database = m_name;
+    user = m_user;
+    password = m_password;
     loadSchema();
 }
 
@@ -125,19 +142,44 @@ ScratchDatabase::~ScratchDatabase()
 {
     m_connection.Release();
     if (CurrentEngine() == Engine::PostgreSql) {
-        const CString name = database;
-        database = CString("postgres");
         try {
-            execute(("DROP DATABASE " + name.str() + " WITH (FORCE)").c_str());
+            runOnServer(("DROP DATABASE " + m_name.str() + " WITH (FORCE)").c_str());
         } catch (const _com_error& error) {
-            qWarning("could not drop %s: %s", name.str().c_str(), error.what());
+            qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
         }
     }
 }
 
 CString ScratchDatabase::connectionString() const
 {
-    return FormatConnectionString(server, user, password, database);
+    return FormatConnectionString(m_server, m_user, m_password, m_name);
+}
+
+_RecordsetPtr ScratchDatabase::runOnServer(const char* statement) const
+{
+    _ConnectionPtr administration =
+        OpenConnection(FormatConnectionString(m_server, m_user, m_password, "postgres"));
+    return OpenRecordset(administration, statement);
+}
+
+void ScratchDatabase::dropLeftovers() const
+{
+    static bool swept = false;
+    if (swept)
+        return;
+    swept = true;
+    const _RecordsetPtr names = runOnServer(
+        ("SELECT datname FROM pg_database WHERE datname LIKE '" + std::string(kNamePrefix) + "%'")
+            .c_str());
+    std::vector<std::string> leftovers;
+    for (; !names->GetadoEOF(); names->MoveNext()) {
+        const std::string name = CString(_bstr_t(names->GetFields()->GetItem(0)->GetValue())).str();
+        if (leftOver(name))
+            leftovers.push_back(name);
+    }
+    // Another test program may sweep the same ones at the same time.
+    for (const std::string& name : leftovers)
+        runOnServer(("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
 }
 
 _ConnectionPtr& ScratchDatabase::connection()
@@ -186,12 +228,20 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
     return std::atoi(query("SELECT MAX(ID) FROM Article").at(0).at(0));
 }
 
+void ScratchDatabase::dropCategoryReference()
+{
+    if (CurrentEngine() == Engine::Sqlite)
+        execute("DROP TRIGGER ArticleCategoryOnInsert");
+    else
+        execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
+}
+
 void ScratchDatabase::writeSettingsFile(const CString& folder) const
 {
-    const CString file = SettingsFilePath(folder);
-    QFile::remove(QString::fromStdString(file.str()));
-    WriteSetting(file, Settings::kServerKey, server);
-    WriteSetting(file, Settings::kDatabaseKey, database);
-    WriteSetting(file, Settings::kUserKey, user);
-    WriteSetting(file, Settings::kPasswordKey, password);
+    const QByteArray text = "[DatabaseConfig]\nServer=" + QByteArray::fromStdString(server.str()) +
+                            "\nDatabase=" + QByteArray::fromStdString(database.str()) +
+                            "\nUser=" + QByteArray::fromStdString(user.str()) +
+                            "\nPWD=" + QByteArray::fromStdString(password.str()) + "\n";
+    QDir().mkpath(QString::fromStdString(folder.str()));
+    WriteFileBytes(QString::fromStdString(SettingsFilePath(folder).str()), text);
 }

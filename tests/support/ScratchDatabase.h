@@ -2,7 +2,8 @@
 
 // A new, empty database with the program's schema, on the engine this test run is for:
 // SQLite or the private PostgreSQL server, reached as "SQL Server" through the private
-// odbcinst.ini. Dropped again when the object goes.
+// odbcinst.ini. Dropped again when the object goes, whatever a test did to the values it
+// names in a settings file.
 
 #include <vector>
 
@@ -26,11 +27,15 @@ public:
     ScratchDatabase();
     ~ScratchDatabase();
 
+    // The values that writeSettingsFile puts into Login.ini. A test may change them to point
+    // the program elsewhere; the database's own connection and its drop keep to the identity
+    // it was made with.
     CString server;
     CString database;
     CString user;
     CString password;
 
+    // The connection string of the database itself.
     CString connectionString() const;
     // Runs statements on a connection of the test's own.
     void execute(const char* statement, std::vector<_variant_t> values = {});
@@ -39,14 +44,26 @@ public:
     int addCategory(const CString& name);
     int addArticle(const CString& title, const CString& body, const CString& author,
                    int categoryId);
-    // Writes a settings file for this database into the folder.
+    // Lets an article be stored with a category ID that no category has.
+    void dropCategoryReference();
+    // Writes Login.ini into the folder by hand, line by line, as a user would: the section
+    // and the four keys by their literal names, each with its value from above.
     void writeSettingsFile(const CString& folder) const;
 
 private:
     void loadSchema();
     _ConnectionPtr& connection();
+    // Runs a statement on the server's maintenance database, which creating and dropping
+    // a database need.
+    _RecordsetPtr runOnServer(const char* statement) const;
+    // Once a process: drops the scratch databases of test programs that ended without.
+    void dropLeftovers() const;
 
     QTemporaryDir m_folder;
+    CString m_server;
+    CString m_name;
+    CString m_user;
+    CString m_password;
     _ConnectionPtr m_connection;
 };
 

@@ -3,5 +3,7 @@
 #include "WinTypes.h"
 
 // The running executable's full path when module is null, cut to fit size bytes with its
-// terminator; returns the number of bytes stored, or size when the path was cut.
+// terminator; returns the number of bytes stored, or size when the path was cut. On failure
+// (a module other than the executable, or a path that cannot be had) the buffer holds the
+// empty text, if it has room for the terminator, and 0 is returned.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

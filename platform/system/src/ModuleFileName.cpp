@@ -8,7 +8,11 @@
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
 {
-    if (module != nullptr || size == 0)
+    if (size == 0)
+        return 0;
+    // A caller that goes on after a failure reads an empty path, never stale bytes.
+    buffer[0] = '\0';
+    if (module != nullptr)
         return 0;
     std::error_code error;
     const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();

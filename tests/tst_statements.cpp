@@ -1,0 +1,283 @@
+// The nine statements, run on the shared recordset as the program runs them; what they store is
+// read back over the scratch database's own connection.
+
+#include <algorithm>
+
+#include <QTest>
+
+#include "ScratchDatabase.h"
+#include "SharedObjects.h"
+#include "SharedObjectsReset.h"
+#include "SharedRecordset.h"
+#include "Statements.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows stored(ScratchDatabase& db, const char* query)
+{
+    Rows rows;
+    for (const auto& row : db.query(query)) {
+        std::vector<std::string> cells;
+        for (const CString& cell : row)
+            cells.push_back(cell.str());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+Rows articles(ScratchDatabase& db)
+{
+    return stored(db, "SELECT ID, Title, Body, Author, CategoryId FROM Article ORDER BY ID");
+}
+
+Rows categories(ScratchDatabase& db)
+{
+    return stored(db, "SELECT ID, CategoryName FROM Category ORDER BY ID");
+}
+
+// The shared recordset's rows, read as the windows read them: by position, as text.
+Rows sharedRows(long columns)
+{
+    Rows rows;
+    for (; !SharedRecordsetAtEnd(); MoveToNextRow()) {
+        std::vector<std::string> cells;
+        for (long column = 0; column < columns; ++column)
+            cells.push_back(FieldText(column).str());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+bool sharedRecordsetClosed()
+{
+    return g_pRecordset->GetState() == adStateClosed;
+}
+
+} // namespace
+
+class TestStatements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void articleListQueryJoinsEachArticleToItsCategory();
+    void articleInsertStoresEachValueInItsColumn_data();
+    void articleInsertStoresEachValueInItsColumn();
+    void articleUpdateChangesItsRowOnly();
+    void articleDeleteRemovesItsRowOnly();
+    void categoryListQueryGivesIdAndName();
+    void categoryNameLookupFindsEqualNames_data();
+    void categoryNameLookupFindsEqualNames();
+    void categoryInsertStoresTheName();
+    void categoryUpdateRenamesItsRowOnly();
+    void categoryDeleteRemovesItsRowOnly();
+    void categoryInUseIsNotDeleted();
+    void changeOfNoRowSucceeds_data();
+    void changeOfNoRowSucceeds();
+
+private:
+    // Categories 1 "Poetry" and 2 "Prose"; articles 1 and 3 in Prose, 2 in Poetry, so that no
+    // article's ID is its category's.
+    void addArticlesInTwoCategories();
+
+    std::unique_ptr<ScratchDatabase> m_db;
+};
+
+void TestStatements::init()
+{
+    ResetSharedObjects();
+    m_db = std::make_unique<ScratchDatabase>();
+    g_pConnection = OpenConnection(m_db->connectionString());
+    g_pRecordset.CreateInstance(CLSID_Recordset);
+}
+
+void TestStatements::cleanup()
+{
+    ResetSharedObjects();
+    m_db.reset();
+}
+
+void TestStatements::addArticlesInTwoCategories()
+{
+    QCOMPARE(m_db->addCategory("Poetry"), 1);
+    QCOMPARE(m_db->addCategory("Prose"), 2);
+    QCOMPARE(m_db->addArticle("title 1", "content 1", "author 1", 2), 1);
+    QCOMPARE(m_db->addArticle("title 2", "content 2", "author 2", 1), 2);
+    QCOMPARE(m_db->addArticle("title 3", "content 3", "author 3", 2), 3);
+}
+
+void TestStatements::articleListQueryJoinsEachArticleToItsCategory()
+{
+    addArticlesInTwoCategories();
+    m_db->dropCategoryReference();
+    m_db->addArticle("orphan", "of no category", "nobody", 9999);
+
+    RunStatement(ArticleListQuery());
+    Rows rows = sharedRows(5);
+    // The query leaves the order to the database.
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, Rows({{"1", "title 1", "content 1", "author 1", "Prose"},
+                         {"2", "title 2", "content 2", "author 2", "Poetry"},
+                         {"3", "title 3", "content 3", "author 3", "Prose"}}));
+}
+
+void TestStatements::articleInsertStoresEachValueInItsColumn_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("author");
+    QTest::newRow("a distinct text each") << "the title"
+                                          << "the content"
+                                          << "the author";
+    QTest::newRow("chinese") << "静夜思"
+                             << "床前明月光"
+                             << "李白";
+    QTest::newRow("punctuation") << "It's 100% \"true\""
+                                 << "a; b = c"
+                                 << "O'Neil, ?";
+    QTest::newRow("empty texts, not nulls") << ""
+                                            << ""
+                                            << "";
+}
+
+void TestStatements::articleInsertStoresEachValueInItsColumn()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    QFETCH(QString, author);
+    m_db->addCategory("first");
+    m_db->addCategory("second");
+
+    RunStatement(ArticleInsert(CString(title.toStdString()), CString(content.toStdString()),
+                               CString(author.toStdString()), 2));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db),
+             Rows({{"1", title.toStdString(), content.toStdString(), author.toStdString(), "2"}}));
+}
+
+void TestStatements::articleUpdateChangesItsRowOnly()
+{
+    addArticlesInTwoCategories();
+    RunStatement(ArticleUpdate("new title", "new content", "new author", 1, 3.0));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db), Rows({{"1", "title 1", "content 1", "author 1", "2"},
+                                    {"2", "title 2", "content 2", "author 2", "1"},
+                                    {"3", "new title", "new content", "new author", "1"}}));
+}
+
+void TestStatements::articleDeleteRemovesItsRowOnly()
+{
+    addArticlesInTwoCategories();
+    RunStatement(ArticleDelete(2.0));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db), Rows({{"1", "title 1", "content 1", "author 1", "2"},
+                                    {"3", "title 3", "content 3", "author 3", "2"}}));
+}
+
+void TestStatements::categoryListQueryGivesIdAndName()
+{
+    for (const char* name : {"诗歌", "Prose", ""})
+        m_db->addCategory(name);
+    RunStatement(CategoryListQuery());
+    Rows rows = sharedRows(2);
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, Rows({{"1", "诗歌"}, {"2", "Prose"}, {"3", ""}}));
+}
+
+void TestStatements::categoryNameLookupFindsEqualNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a name held twice") << "Poetry" << 2;
+    QTest::newRow("a name held once") << "Prose" << 1;
+    QTest::newRow("a name's beginning is no match") << "Poet" << 0;
+    QTest::newRow("the name with a trailing blank is another") << "Prose " << 0;
+    QTest::newRow("an unknown name") << "Novel" << 0;
+}
+
+void TestStatements::categoryNameLookupFindsEqualNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    for (const char* each : {"Poetry", "Prose", "Poetry", "Poetry and prose"})
+        m_db->addCategory(each);
+
+    RunStatement(CategoryNameLookup(CString(name.toStdString())));
+    QCOMPARE(SharedRecordCount(), long(count));
+    const Rows rows = sharedRows(1);
+    QCOMPARE(rows, Rows(std::size_t(count), {name.toStdString()}));
+}
+
+void TestStatements::categoryInsertStoresTheName()
+{
+    m_db->addCategory("existing");
+    RunStatement(CategoryInsert("新类别"));
+    QVERIFY(sharedRecordsetClosed());
+    RunStatement(CategoryInsert(""));
+    QCOMPARE(categories(*m_db), Rows({{"1", "existing"}, {"2", "新类别"}, {"3", ""}}));
+}
+
+void TestStatements::categoryUpdateRenamesItsRowOnly()
+{
+    addArticlesInTwoCategories();
+    RunStatement(CategoryUpdate("Essays", 2.0));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(categories(*m_db), Rows({{"1", "Poetry"}, {"2", "Essays"}}));
+}
+
+void TestStatements::categoryDeleteRemovesItsRowOnly()
+{
+    for (const char* name : {"first", "second", "third"})
+        m_db->addCategory(name);
+    RunStatement(CategoryDelete(2.0));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(categories(*m_db), Rows({{"1", "first"}, {"3", "third"}}));
+}
+
+void TestStatements::categoryInUseIsNotDeleted()
+{
+    addArticlesInTwoCategories();
+    QVERIFY_THROWS_EXCEPTION(_com_error, RunStatement(CategoryDelete(1.0)));
+    QCOMPARE(categories(*m_db), Rows({{"1", "Poetry"}, {"2", "Prose"}}));
+    QCOMPARE(articles(*m_db).size(), std::size_t(3));
+}
+
+void TestStatements::changeOfNoRowSucceeds_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<double>("rowId");
+    for (const char* statement :
+         {"article update", "article delete", "category update", "category delete"}) {
+        QTest::addRow("%s of an ID no row has", statement) << statement << 99.0;
+        QTest::addRow("%s of ID 0, as a text of letters gives", statement) << statement << 0.0;
+    }
+}
+
+void TestStatements::changeOfNoRowSucceeds()
+{
+    QFETCH(QString, statement);
+    QFETCH(double, rowId);
+    addArticlesInTwoCategories();
+    m_db->addCategory("unused");
+    const Rows articlesBefore = articles(*m_db);
+    const Rows categoriesBefore = categories(*m_db);
+
+    if (statement == "article update")
+        RunStatement(ArticleUpdate("t", "c", "a", 1, rowId));
+    else if (statement == "article delete")
+        RunStatement(ArticleDelete(rowId));
+    else if (statement == "category update")
+        RunStatement(CategoryUpdate("n", rowId));
+    else
+        RunStatement(CategoryDelete(rowId));
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db), articlesBefore);
+    QCOMPARE(categories(*m_db), categoriesBefore);
+}
+
+QTEST_GUILESS_MAIN(TestStatements)
+#include "tst_statements.moc"
