@@ -12,6 +12,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TdsLoginServer.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ private slots:
     void defaultsReachPort1433();
     void explicitPortIsKept();
     void timeoutHoldsAgainstSilentPeer();
+    void loginReachesTheServerOrIsRefused_data();
+    void loginReachesTheServerOrIsRefused();
 };
 
 void TestFreeTds::initTestCase()
@@ -93,6 +96,93 @@ void TestFreeTds::timeoutHoldsAgainstSilentPeer()
     QVERIFY(silent.accepted() >= 1);
     // Far below the 200 s that the driver waits without a fixed protocol version.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFreeTds::loginReachesTheServerOrIsRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("user, plain") << "user"
+                                 << "sa" << false;
+    QTest::newRow("user, another login in braces") << "user"
+                                                   << "x};UID=other;{" << true;
+    QTest::newRow("user, another login") << "user"
+                                         << "x;UID=other" << false;
+    QTest::newRow("user, closing brace") << "user"
+                                         << "a}b" << false;
+    QTest::newRow("user, braces") << "user"
+                                  << "{x}" << true;
+    QTest::newRow("user, opening brace") << "user"
+                                         << "a{b" << false;
+    QTest::newRow("user, blanks at the edges") << "user"
+                                               << " x " << false;
+    QTest::newRow("user, equals") << "user"
+                                  << "UID=other" << false;
+    QTest::newRow("user, quotes") << "user"
+                                  << "'x\" \"y'" << false;
+    QTest::newRow("password, closing brace") << "password"
+                                             << "a}b" << false;
+    QTest::newRow("password, doubled closing brace") << "password"
+                                                     << "a}}b" << false;
+    QTest::newRow("password, closing brace and semicolon") << "password"
+                                                           << "a};b" << true;
+    QTest::newRow("password, closing brace at the end, blank") << "password"
+                                                               << "a} " << true;
+    QTest::newRow("password, semicolon and braces") << "password"
+                                                    << "a;{b" << false;
+    QTest::newRow("password, equals") << "password"
+                                      << "=a==b=" << false;
+    QTest::newRow("password, blanks") << "password"
+                                      << "  a b  " << false;
+    QTest::newRow("password, empty") << "password"
+                                     << "" << false;
+    QTest::newRow("database, another database") << "database"
+                                                << "x;DATABASE=other" << false;
+    QTest::newRow("database, closing brace") << "database"
+                                             << "d}" << false;
+    QTest::newRow("database, quotes and blank") << "database"
+                                                << "\"my db\"" << false;
+}
+
+void TestFreeTds::loginReachesTheServerOrIsRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    TdsLoginServer server;
+    QVERIFY(server.listening());
+    const CString text(value.toStdString());
+    const TdsLogin expected{field == "user" ? text.str() : "sa",
+                            field == "password" ? text.str() : "secret",
+                            field == "database" ? text.str() : "articles"};
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionTimeout(5);
+    connection->PutConnectionString(_bstr_t(FormatConnectionString(
+        CString("127.0.0.1," + std::to_string(server.port())), CString(expected.user),
+        CString(expected.password), CString(expected.database))));
+    HRESULT opened = S_OK;
+    try {
+        connection->Open("", "", "", 0);
+    } catch (const _com_error& error) {
+        opened = error.Error();
+    }
+    // The stand-in hangs up after the login, so no open succeeds.
+    QVERIFY(FAILED(opened));
+    if (refused) {
+        QCOMPARE(opened, E_INVALIDARG);
+        QVERIFY(server.logins().empty());
+        return;
+    }
+    QVERIFY(opened != E_INVALIDARG);
+    const std::vector<TdsLogin> logins = server.logins();
+    QVERIFY(!logins.empty());
+    for (const TdsLogin& login : logins) {
+        QCOMPARE(QString::fromStdString(login.user), QString::fromStdString(expected.user));
+        QCOMPARE(QString::fromStdString(login.password), QString::fromStdString(expected.password));
+        QCOMPARE(QString::fromStdString(login.database), QString::fromStdString(expected.database));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFreeTds)

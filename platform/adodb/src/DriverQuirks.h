@@ -12,5 +12,10 @@
 // - The SQLite and PostgreSQL drivers keep a whole result in memory of their own before the
 //   first row is fetched, beside the copy the recordset makes: they are told to pass rows on
 //   as they come, as FreeTDS does.
-// Attributes that the string sets already are left as they are.
-std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text);
+// - The SQLite driver waits for another writer's lock as long as it is told, and as long as
+//   the command time-out (seconds, the component's default unless given) allows.
+// Attributes that the string sets already are left as they are. For these drivers the string
+// is written out again in the driver's own reading of values; a value that the driver cannot
+// be given as it is raises E_INVALIDARG rather than reach it as something else.
+std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
+                                            long commandTimeout = 30);
