@@ -52,9 +52,9 @@ void TestDriverQuirks::adjust_data()
         << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
     QTest::newRow("SQLite, set already") << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7" << 30L
                                          << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7";
-    QTest::newRow("PostgreSQL streams its rows")
+    QTest::newRow("PostgreSQL reads its results whole")
         << "driver={/usr/lib/odbc/psqlodbcw.so};SERVER=/run;DATABASE=d" << 30L
-        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run;DATABASE=d;UseDeclareFetch=1;Fetch=2000";
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run;DATABASE=d;UseDeclareFetch=0";
     QTest::newRow("other drivers are left alone")
         << "driver={/opt/other.so};SERVER=db" << 30L << "driver={/opt/other.so};SERVER=db";
     QTest::newRow("no driver") << "SERVER=db" << 30L << "SERVER=db";

@@ -110,8 +110,7 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         return formatted(attributes, ValueQuoting::NoBraces);
     }
     if (contains(library, kPostgreSqlLibrary)) {
-        addUnlessSet(attributes, "UseDeclareFetch", "1");
-        addUnlessSet(attributes, "Fetch", "2000");
+        addUnlessSet(attributes, "UseDeclareFetch", "0");
         return formatted(attributes, ValueQuoting::Odbc);
     }
     return text;

@@ -9,9 +9,12 @@
 // - FreeTDS, given a server without a port, never tries the network, and with its protocol
 //   version left to be guessed it ignores the login time-out: it is given SQL Server's default
 //   port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
-// - The SQLite and PostgreSQL drivers keep a whole result in memory of their own before the
-//   first row is fetched, beside the copy the recordset makes: they are told to pass rows on
-//   as they come, as FreeTDS does.
+// - The SQLite driver keeps a whole result in memory of its own before the first row is
+//   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
+//   FreeTDS does.
+// - The PostgreSQL driver, told to pass rows on through a cursor, dereferences a null pointer
+//   when the server ends the connection while a batch of rows is on its way, whatever the
+//   batch's size; it is told to read the whole result at once, which ends in a clean error.
 // - The SQLite driver waits for another writer's lock as long as it is told, and as long as
 //   the command time-out (seconds, the component's default unless given) allows.
 // Attributes that the string sets already are left as they are. For these drivers the string
