@@ -129,7 +129,7 @@ void TdsLoginServer::converse(int connection)
         return;
     answerPreLogin(connection);
     const std::optional<Bytes> login = readMessage(connection, kLogin7);
-    // The fixed part ends with the offsets and lengths of the texts, user name at 40,
+    // The fixed-length start ends with the offsets and lengths of the texts, user name at 40,
     // password at 44, database at 68.
     if (!login || login->size() < 94)
         return;
