@@ -70,12 +70,18 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
+// The password is protected before anything is written: a save that cannot store it must not
+// leave the other three values changed behind a report that nothing was saved.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
+    const auto storedPassword = ProtectPassword(m_strPassword);
+    if (!storedPassword)
+        return false;
     const CString file = SettingsFileForWriting(m_strAppDir);
     return WriteSetting(file, Settings::kServerKey, m_strServer) &&
            WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
-           WriteSetting(file, Settings::kUserKey, m_strUser) && WritePassword(file, m_strPassword);
+           WriteSetting(file, Settings::kUserKey, m_strUser) &&
+           WriteSetting(file, Settings::kPasswordKey, *storedPassword);
 }
 
 // Objects of its own, so that the program's shared connection is never touched; they are

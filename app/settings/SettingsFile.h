@@ -3,6 +3,8 @@
 // The connection settings file "Login.ini" in the program folder: its names, its defaults, the
 // protected form of the password, and the connection string made from the four values.
 
+#include <optional>
+
 #include "CString.h"
 
 namespace Settings {
@@ -32,6 +34,8 @@ CString ReadPassword(const CString& filePath);
 
 // Writes one value. The result may be ignored: a failed write leaves the file as it was.
 bool WriteSetting(const CString& filePath, const char* key, const CString& value);
+// The password in the protected form that "PWD" keeps; none without a usable key.
+std::optional<CString> ProtectPassword(const CString& password);
 // Writes the password in protected form; without a usable key nothing is written, since the
 // password is never stored in the clear.
 bool WritePassword(const CString& filePath, const CString& password);
