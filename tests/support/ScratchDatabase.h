@@ -44,6 +44,9 @@ public:
     int addCategory(const CString& name);
     int addArticle(const CString& title, const CString& body, const CString& author,
                    int categoryId);
+    // Lets go of its own connection, which a server restart has ended; the next statement
+    // opens a new one.
+    void reconnect();
     // Lets an article be stored with a category ID that no category has.
     void dropCategoryReference();
     // Writes Login.ini into the folder by hand, line by line, as a user would: the section
