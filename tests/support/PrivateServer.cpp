@@ -1,5 +1,6 @@
 #include "PrivateServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtGlobal>
 
@@ -12,8 +13,8 @@ constexpr const char* kVariables[] = {"QUILLORY_TEST_PGHOST", "QUILLORY_TEST_PGU
 } // namespace
 
 PrivateServer::PrivateServer()
-    : m_savedHost(qgetenv(kVariables[0])), m_savedUser(qgetenv(kVariables[1])),
-      m_savedPassword(qgetenv(kVariables[2]))
+    : m_folder(QDir::currentPath() + "/server-XXXXXX"), m_savedHost(qgetenv(kVariables[0])),
+      m_savedUser(qgetenv(kVariables[1])), m_savedPassword(qgetenv(kVariables[2]))
 {
     QByteArray output;
     run("start", &output);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A PostgreSQL server of the test's own, in a scratch folder, that the test may stop and start
-// again without disturbing the server that the other tests share. While it lives, the scratch
-// databases made in this process are made on it.
+// A PostgreSQL server of the test's own, in a scratch folder beside the test program, that the test
+// may stop and start again without disturbing the server that the other tests share. While it
+// lives, the scratch databases made in this process are made on it.
 
 #include <QTemporaryDir>
 
