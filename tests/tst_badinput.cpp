@@ -117,6 +117,8 @@ private slots:
     void namesDifferingInCaseOrTrailingBlanksAreOthers();
     void settingsComeBackFromTheFile_data();
     void settingsComeBackFromTheFile();
+    void refusedSettingChangesNoOther_data();
+    void refusedSettingChangesNoOther();
 
 private:
     std::unique_ptr<ArticleWindowFixture> m_articles;
@@ -367,6 +369,38 @@ void TestBadInput::settingsComeBackFromTheFile()
     QStringList expected = old;
     expected[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = readBack;
     QCOMPARE(shown(*window), expected);
+}
+
+void TestBadInput::refusedSettingChangesNoOther_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("a line break in the database") << int(IDC_EDIT_DATABASE);
+    QTest::newRow("a line break in the user") << int(IDC_EDIT_USER);
+}
+
+// A save is refused whole: the values before the refused one are not written either.
+void TestBadInput::refusedSettingChangesNoOther()
+{
+    QFETCH(int, field);
+    m_articles = std::make_unique<ArticleWindowFixture>();
+    m_articles->connect();
+    const QString file = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    CDatabaseConfigDlg window;
+    window.Create();
+
+    paste(edit(window, IDC_EDIT_SERVER), "新服务器");
+    paste(edit(window, field), "first\nsecond");
+    click(window, IDOK);
+
+    QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
+    QVERIFY(NativeWidget(window)->isVisible());
+    QCOMPARE(edit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), before);
 }
 
 QTEST_MAIN(TestBadInput)

@@ -72,6 +72,11 @@ void CDatabaseConfigDlg::OnOK()
 
 bool CDatabaseConfigDlg::SaveSettings() const
 {
+    // Checked before anything is written, so that a refused value leaves the others as they
+    // were; the password is stored in protected form, which holds no line break.
+    if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
+        !SettingFitsTheFile(m_strUser))
+        return false;
     const CString file = SettingsFileForWriting(m_strAppDir);
     return WriteSetting(file, Settings::kServerKey, m_strServer) &&
            WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
