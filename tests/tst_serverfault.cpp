@@ -111,6 +111,7 @@ private slots:
     void categoryCommandsReportTheFault();
     void editorOpenedAfterTheFaultReportsIt();
     void settingsTestReportsTheFault();
+    void serverBackIsMetAtTheNextStart();
 
 private:
     CQuilloryDlg& window();
@@ -121,6 +122,7 @@ private:
     // The server and the program start again: a new window on a new connection, which finds
     // what was stored before the fault, and nothing more.
     void verifyAfterRestart();
+    void verifyAfterProgramRestart();
 
     std::unique_ptr<PrivateServer> m_server;
     std::unique_ptr<ArticleWindowFixture> m_fixture;
@@ -182,6 +184,11 @@ void TestServerFault::stopServer()
 void TestServerFault::verifyAfterRestart()
 {
     m_server->restart();
+    verifyAfterProgramRestart();
+}
+
+void TestServerFault::verifyAfterProgramRestart()
+{
     m_fixture->db().reconnect();
     ResetSharedObjects();
     // The old window goes as the new one is made: the program's main window is none between.
@@ -326,6 +333,24 @@ void TestServerFault::settingsTestReportsTheFault()
     QCOMPARE(GetActiveDialog(), &window());
     QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
     verifyAfterRestart();
+}
+
+// The connection opened at start is not opened again: once the server is back, the commands
+// still fail until the program starts again.
+void TestServerFault::serverBackIsMetAtTheNextStart()
+{
+    stopServer();
+    m_server->restart();
+
+    m_fixture->clickButton(IDC_BUTTON_ADD);
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_DELETE);
+
+    QCOMPARE(takeBoxes(),
+             QStringList({appBox("操作失败"), question("确实要删除数据吗?"), appBox("操作失败")}));
+    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    verifyAfterProgramRestart();
 }
 
 QTEST_MAIN(TestServerFault)
