@@ -206,22 +206,31 @@ void TestServerFault::verifyAfterProgramRestart()
 
 void TestServerFault::articleCommandsReportTheFault_data()
 {
+    QTest::addColumn<bool>("crash");
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加") << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败")});
-    QTest::newRow("修改, confirmed")
-        << int(IDC_BUTTON_MODIFY)
-        << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
-    QTest::newRow("删除, confirmed")
-        << int(IDC_BUTTON_DELETE)
-        << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+    for (const bool crash : {false, true}) {
+        const QString how = crash ? "crashed" : "stopped";
+        QTest::newRow(qPrintable("添加, server " + how))
+            << crash << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败")});
+        QTest::newRow(qPrintable("修改, confirmed, server " + how))
+            << crash << int(IDC_BUTTON_MODIFY)
+            << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+        QTest::newRow(qPrintable("删除, confirmed, server " + how))
+            << crash << int(IDC_BUTTON_DELETE)
+            << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+    }
 }
 
 void TestServerFault::articleCommandsReportTheFault()
 {
+    QFETCH(bool, crash);
     QFETCH(int, button);
     QFETCH(QStringList, expected);
-    stopServer();
+    if (crash)
+        m_server->crash();
+    else
+        stopServer();
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);

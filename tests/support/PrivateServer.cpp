@@ -38,6 +38,11 @@ void PrivateServer::stop()
     run("stop");
 }
 
+void PrivateServer::crash()
+{
+    run("crash");
+}
+
 void PrivateServer::restart()
 {
     run("restart");

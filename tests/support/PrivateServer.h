@@ -16,6 +16,8 @@ public:
 
     // Stops it as an administrator would: the sessions on it end.
     void stop();
+    // Stops it at once, as a crash would, for a recovery at the next start.
+    void crash();
     // Starts it again on the data it kept.
     void restart();
 
