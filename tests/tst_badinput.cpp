@@ -255,11 +255,17 @@ void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
         m_categories->clickButton(IDC_BUTTON_CATEGORY_ADD);
     }
 
+    m_categories->clickRow(0);
+    m_categories->typeName("poetry ");
+    m_categories->boxes().answerNext(IDYES);
+    m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+
     QCOMPARE(BoxLines(m_categories->boxes().calls),
              QStringList({prompt("操作成功."), prompt("操作成功."), prompt("操作成功."),
-                          appBox("添加失败,已存在相同项")}));
+                          appBox("添加失败,已存在相同项"), question("确实要修改数据吗?"),
+                          appBox("操作成功")}));
     QCOMPARE(m_categories->table(),
-             Cells({{"1", "Poetry"}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
+             Cells({{"1", "poetry "}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
 }
 
 void TestBadInput::settingsComeBackFromTheFile_data()
