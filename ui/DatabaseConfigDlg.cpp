@@ -70,10 +70,14 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
-// The password is protected before anything is written: a save that cannot store it must not
-// leave the other three values changed behind a report that nothing was saved.
+// Every value is checked, and the password protected, before anything is written: a save
+// that cannot store one of them must not leave the others changed behind a report that
+// nothing was saved. The protected form holds no line break.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
+    if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
+        !SettingFitsTheFile(m_strUser))
+        return false;
     const auto storedPassword = ProtectPassword(m_strPassword);
     if (!storedPassword)
         return false;

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,12 @@ CString ReadPassword(const CString& filePath)
     const std::string stored =
         readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword);
     return cutToValueLimit(unprotect(stored));
+}
+
+bool SettingFitsTheFile(const CString& value)
+{
+    // The text as the profile writer takes it, which ends at a NUL.
+    return std::strpbrk(value, "\r\n") == nullptr;
 }
 
 bool WriteSetting(const CString& filePath, const char* key, const CString& value)

@@ -189,6 +189,11 @@ _ConnectionPtr& ScratchDatabase::connection()
     return m_connection;
 }
 
+void ScratchDatabase::reconnect()
+{
+    m_connection.Release();
+}
+
 void ScratchDatabase::loadSchema()
 {
     for (const std::string& statement : SchemaStatements(readScript(CurrentEngine())))

@@ -44,6 +44,9 @@ public:
     int addCategory(const CString& name);
     int addArticle(const CString& title, const CString& body, const CString& author,
                    int categoryId);
+    // Lets go of its own connection, which a server restart has ended; the next statement
+    // opens a new one.
+    void reconnect();
     // Drops the reference from Article to Category: an article may then name a category ID
     // that no category has.
     void dropCategoryReference();
