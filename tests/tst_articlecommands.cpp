@@ -124,6 +124,11 @@ private slots:
     void commandsWithoutConnection_data();
     void commandsWithoutConnection();
     void tabIntoTheListMarksNoRow();
+    void noCategoryIsStoredAsMinusOne_data();
+    void noCategoryIsStoredAsMinusOne();
+    void modifyReadsTheFieldsOnceConfirmed();
+    void successBoxAndReloadInTheirOrder_data();
+    void successBoxAndReloadInTheirOrder();
 
 private:
     void openWindow();
@@ -503,7 +508,8 @@ void TestArticleCommands::reloadFailingAfterTheStatement()
     // While the first box is up, the category table goes away under another name: Add's
     // insert has run by then, Modify's update and Delete's delete need only Article, and the
     // list query after them fails.
-    m_fixture->boxes().onNext([this] { db().execute("ALTER TABLE Category RENAME TO CategoryGone"); });
+    m_fixture->boxes().onNext(
+        [this] { db().execute("ALTER TABLE Category RENAME TO CategoryGone"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(takeBoxes(), boxes);
@@ -577,6 +583,98 @@ void TestArticleCommands::tabIntoTheListMarksNoRow()
     QCOMPARE(takeBoxes(),
              QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
     QCOMPARE(stored().size(), 2);
+}
+
+void TestArticleCommands::noCategoryIsStoredAsMinusOne_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("titlesAndCategories");
+    QTest::newRow("添加") << IDC_BUTTON_ADD << QStringList({prompt("操作成功.", "OK")})
+                          << QStringList({"kept | 1", "typed | -1"});
+    QTest::newRow("修改") << IDC_BUTTON_MODIFY
+                          << QStringList({prompt("确实要修改数据吗?", "Yes/No"),
+                                          applicationBox("操作成功")})
+                          << QStringList({"typed | -1"});
+}
+
+// Without the reference in the way, the value for no selected category reaches the table.
+void TestArticleCommands::noCategoryIsStoredAsMinusOne()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, titlesAndCategories);
+    QCOMPARE(db().addCategory("k"), 1);
+    db().addArticle("kept", "c", "a", 1);
+    db().dropCategoryReference();
+    openWindow();
+    m_fixture->clickRow(0);
+    type("typed", "c", "a");
+    QCOMPARE(inputs().at(3), QString("no category"));
+
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+    QCOMPARE(takeBoxes(), boxes);
+    QStringList rows;
+    for (const auto& row : db().query("SELECT Title, CategoryId FROM Article ORDER BY ID"))
+        rows << line({fromUtf8(row.at(0)), fromUtf8(row.at(1))});
+    QCOMPARE(rows, titlesAndCategories);
+}
+
+// What the fields hold when the user answers Yes is what is written, not what they held
+// when 修改 was pressed.
+void TestArticleCommands::modifyReadsTheFieldsOnceConfirmed()
+{
+    const int first = db().addCategory("first");
+    const int second = db().addCategory("second");
+    const int article = db().addArticle("t", "c", "a", first);
+    openWindow();
+    m_fixture->clickRow(0);
+    type("pressed", "pressed", "pressed");
+    selectCategory("first");
+
+    m_fixture->boxes().onNext([this] {
+        type("confirmed title", "confirmed content", "confirmed author");
+        selectCategory("second");
+    });
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_MODIFY);
+    QCOMPARE(takeBoxes(),
+             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+    QCOMPARE(stored(), QStringList({line({id(article), "confirmed title", "confirmed content",
+                                          "confirmed author", id(second)})}));
+}
+
+void TestArticleCommands::successBoxAndReloadInTheirOrder_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("successBox");
+    QTest::addColumn<QStringList>("listedAtSuccess");
+    // 添加 tells of its success before the reload; 修改 and 删除 after it.
+    QTest::newRow("添加") << IDC_BUTTON_ADD << 0 << QStringList({"1 | old | c | a | k"});
+    QTest::newRow("修改") << IDC_BUTTON_MODIFY << 1 << QStringList({"1 | new | c | a | k"});
+    QTest::newRow("删除") << IDC_BUTTON_DELETE << 1 << QStringList();
+}
+
+void TestArticleCommands::successBoxAndReloadInTheirOrder()
+{
+    QFETCH(int, button);
+    QFETCH(int, successBox);
+    QFETCH(QStringList, listedAtSuccess);
+    const int category = db().addCategory("k");
+    QCOMPARE(db().addArticle("old", "c", "a", category), 1);
+    openWindow();
+    m_fixture->clickRow(0);
+    type("new", "c", "a");
+    selectCategory("k");
+
+    QStringList seen;
+    for (int box = 0; box < successBox; ++box)
+        m_fixture->boxes().onNext([] {});
+    m_fixture->boxes().onNext([this, &seen] { seen = listed(); });
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+    QCOMPARE(seen, listedAtSuccess);
 }
 
 QTEST_MAIN(TestArticleCommands)

@@ -156,6 +156,9 @@ private slots:
     void enterOnFocusedButtonPressesIt();
     void articleWindowKeepsItsBoxWhileEditorWorks();
     void categoryButtonOpensEditorModally();
+    void successBoxFollowsTheRefill_data();
+    void successBoxFollowsTheRefill();
+    void editReadsTheNameOnceConfirmed();
 
 private:
     QStringList shown() const;
@@ -687,6 +690,59 @@ void TestCategoryEditor::categoryButtonOpensEditorModally()
     QCOMPARE(GetActiveDialog(), &articles);
     QCOMPARE(m_fixture->table(), Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "新类别"}}));
     QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
+}
+
+void TestCategoryEditor::successBoxFollowsTheRefill_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("successBox");
+    QTest::addColumn<Cells>("listedAtSuccess");
+    QTest::addColumn<QString>("nameAtSuccess");
+    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD << 0
+                          << Cells({{"1", "Art"}, {"2", "Music"}, {"3", "Jazz"}}) << "Jazz";
+    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT << 1 << Cells({{"1", "Art"}, {"2", "Jazz"}})
+                          << "Jazz";
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE << 1 << Cells({{"1", "Art"}}) << "Jazz";
+}
+
+// Each command refills the list before it tells of its success; Add empties the name field
+// only after its box.
+void TestCategoryEditor::successBoxFollowsTheRefill()
+{
+    QFETCH(int, button);
+    QFETCH(int, successBox);
+    QFETCH(Cells, listedAtSuccess);
+    QFETCH(QString, nameAtSuccess);
+    m_fixture->openOn({"Art", "Music"});
+    m_fixture->clickRow(1);
+    m_fixture->typeName("Jazz");
+
+    Cells listed;
+    CString name;
+    for (int box = 0; box < successBox; ++box)
+        m_fixture->boxes().onNext([] {});
+    m_fixture->boxes().onNext([&] {
+        listed = m_fixture->rows();
+        name = m_fixture->nameText();
+    });
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+    QCOMPARE(listed, listedAtSuccess);
+    QCOMPARE(name.str(), nameAtSuccess.toStdString());
+}
+
+// The name is read when the user has answered Yes, not when 编辑 was pressed.
+void TestCategoryEditor::editReadsTheNameOnceConfirmed()
+{
+    m_fixture->openOn({"Art", "Music"});
+    m_fixture->clickRow(1);
+    m_fixture->typeName("Pressed");
+
+    m_fixture->boxes().onNext([this] { m_fixture->typeName("Confirmed"); });
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(shown(), QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Confirmed"}}));
 }
 
 QTEST_MAIN(TestCategoryEditor)

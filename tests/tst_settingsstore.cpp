@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ClosedFolder.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
@@ -53,20 +54,6 @@ bool setOwnerAndMode(const QString& folder, uid_t owner, gid_t group, mode_t mod
         return false;
     return chmod(path, mode) == 0;
 }
-
-// Lets the folder be written again for as long as the object lives, so that it can be cleaned.
-class ModeRestorer
-{
-public:
-    explicit ModeRestorer(QString folder) : m_folder(std::move(folder)) {}
-    ~ModeRestorer()
-    {
-        chmod(QFile::encodeName(m_folder), 0755);
-    }
-
-private:
-    QString m_folder;
-};
 
 } // namespace
 
@@ -237,9 +224,8 @@ void TestSettingsStore::startUpReadsOwnCopy()
     ScratchDatabase db;
     db.writeSettingsFile(CString((m_config->path() + "/Quillory/").toStdString()));
     // This program's own folder, closed to writing for the test.
-    const QString programFolder = pathOf(ProgramFolder());
-    const ModeRestorer restorer(programFolder);
-    QVERIFY(chmod(QFile::encodeName(programFolder), 0555) == 0);
+    const ClosedFolder closed(pathOf(ProgramFolder()));
+    QVERIFY(closed.isClosed());
 
     AfxOleInit();
     MessageBoxRecorder boxes;

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "ArticleWindowFixture.h"
+#include "ClosedFolder.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
 #include "FileContents.h"
@@ -240,6 +241,7 @@ private slots:
     void failedTestKeepsWindowAndValues();
     void otherErrorInTestGivesSysError();
     void longServerIsUsedAndSavedWholeAndReadBackCut();
+    void closedProgramFolderSavesToTheUsersCopy();
 
 private:
     // The shared connection works as before: same object, same state, statements still run.
@@ -471,16 +473,18 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     QVERIFY(ProtectUserData("make the key", sealed));
     QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
     MessageBoxRecorder boxes;
+    const QByteArray before = ReadFileBytes(settingsPath());
     const auto window = openSettingsWindow();
+    type(*window, IDC_EDIT_SERVER, "new server");
     type(*window, IDC_EDIT_PASSWORD, "新密码");
     click(*window, IDOK);
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
     QVERIFY(isOpen(*window));
-    QCOMPARE(texts(*window), QStringList({"server", "database", "user", "新密码"}));
-    QCOMPARE(storedValue("PWD"), QByteArray("old password"));
-    QVERIFY(!ReadFileBytes(settingsPath()).contains("新密码"));
+    QCOMPARE(texts(*window), QStringList({"new server", "database", "user", "新密码"}));
+    // Nothing at all is written, not even the values before the password.
+    QCOMPARE(ReadFileBytes(settingsPath()), before);
 }
 
 void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
@@ -642,6 +646,37 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
 
     const auto reopened = openSettingsWindow();
     QCOMPARE(edit(*reopened, IDC_EDIT_SERVER).text().toUtf8(), cut);
+}
+
+// An installed program's folder: the window shows the administrator's file beside the program
+// and saves to the user's own copy, which it then reads back.
+void TestSettingsWindow::closedProgramFolderSavesToTheUsersCopy()
+{
+    writeSettings({"shared-server", "Articles", "everyone", "shared password"});
+    const QByteArray administrators = ReadFileBytes(settingsPath());
+    const ClosedFolder closed(QString::fromStdString(ProgramFolder().str()));
+    QVERIFY(closed.isClosed());
+    const QString ownCopy = m_config->path() + "/Quillory/Login.ini";
+    MessageBoxRecorder boxes;
+
+    {
+        const auto window = openSettingsWindow();
+        QCOMPARE(texts(*window),
+                 QStringList({"shared-server", "Articles", "everyone", "shared password"}));
+        type(*window, IDC_EDIT_SERVER, "my-server");
+        click(*window, IDOK);
+        QVERIFY(!isOpen(*window));
+    }
+
+    QVERIFY(boxes.calls.empty());
+    QCOMPARE(ReadFileBytes(settingsPath()), administrators);
+    const QByteArray own = ReadFileBytes(ownCopy);
+    QVERIFY(own.startsWith("[DatabaseConfig]\nServer=my-server\nDatabase=Articles\n"
+                           "User=everyone\nPWD=Q1"));
+    QVERIFY(!own.contains("shared password"));
+    const auto reopened = openSettingsWindow();
+    QCOMPARE(texts(*reopened),
+             QStringList({"my-server", "Articles", "everyone", "shared password"}));
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -70,12 +70,22 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
+// Every value is checked, and the password protected, before anything is written: a save
+// that cannot store one of them must not leave the others changed behind a report that
+// nothing was saved. The protected form holds no line break.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
+    if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
+        !SettingFitsTheFile(m_strUser))
+        return false;
+    const auto storedPassword = ProtectPassword(m_strPassword);
+    if (!storedPassword)
+        return false;
     const CString file = SettingsFileForWriting(m_strAppDir);
     return WriteSetting(file, Settings::kServerKey, m_strServer) &&
            WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
-           WriteSetting(file, Settings::kUserKey, m_strUser) && WritePassword(file, m_strPassword);
+           WriteSetting(file, Settings::kUserKey, m_strUser) &&
+           WriteSetting(file, Settings::kPasswordKey, *storedPassword);
 }
 
 // Objects of its own, so that the program's shared connection is never touched; they are

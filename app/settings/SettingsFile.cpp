@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,18 +118,29 @@ CString ReadPassword(const CString& filePath)
     return cutToValueLimit(unprotect(stored));
 }
 
+bool SettingFitsTheFile(const CString& value)
+{
+    // The text as the profile writer takes it, which ends at a NUL.
+    return std::strpbrk(value, "\r\n") == nullptr;
+}
+
 bool WriteSetting(const CString& filePath, const char* key, const CString& value)
 {
     return WritePrivateProfileStringA(Settings::kSection, key, value, filePath) != FALSE;
 }
 
-bool WritePassword(const CString& filePath, const CString& password)
+std::optional<CString> ProtectPassword(const CString& password)
 {
     std::string sealed;
     if (!ProtectUserData(password.str(), sealed))
-        return false;
-    const std::string stored = std::string(kProtectedTag) + toHex(sealed);
-    return WriteSetting(filePath, Settings::kPasswordKey, CString(stored));
+        return std::nullopt;
+    return CString(std::string(kProtectedTag) + toHex(sealed));
+}
+
+bool WritePassword(const CString& filePath, const CString& password)
+{
+    const auto stored = ProtectPassword(password);
+    return stored && WriteSetting(filePath, Settings::kPasswordKey, *stored);
 }
 
 CString FormatConnectionString(const CString& server, const CString& user, const CString& password,

@@ -3,6 +3,8 @@
 // The connection settings file "Login.ini" in the program folder: its names, its defaults, the
 // protected form of the password, and the connection string made from the four values.
 
+#include <optional>
+
 #include "CString.h"
 
 namespace Settings {
@@ -30,8 +32,12 @@ CString ReadSetting(const CString& filePath, const char* key, const char* defaul
 // The password: read whole, unprotected when it is in protected form, then cut to 99 bytes.
 CString ReadPassword(const CString& filePath);
 
+// Whether WriteSetting can store the value on its line: one with a line break is refused.
+bool SettingFitsTheFile(const CString& value);
 // Writes one value. The result may be ignored: a failed write leaves the file as it was.
 bool WriteSetting(const CString& filePath, const char* key, const CString& value);
+// The password in the protected form that "PWD" keeps; none without a usable key.
+std::optional<CString> ProtectPassword(const CString& password);
 // Writes the password in protected form; without a usable key nothing is written, since the
 // password is never stored in the clear.
 bool WritePassword(const CString& filePath, const CString& password);

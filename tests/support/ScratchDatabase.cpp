@@ -189,6 +189,11 @@ _ConnectionPtr& ScratchDatabase::connection()
     return m_connection;
 }
 
+void ScratchDatabase::reconnect()
+{
+    m_connection.Release();
+}
+
 void ScratchDatabase::loadSchema()
 {
     for (const std::string& statement : SchemaStatements(readScript(CurrentEngine())))
@@ -230,9 +235,12 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
 
 void ScratchDatabase::dropCategoryReference()
 {
-    if (CurrentEngine() == Engine::Sqlite)
-        execute("DROP TRIGGER ArticleCategoryOnInsert");
-    else
+    if (CurrentEngine() == Engine::Sqlite) {
+        // The triggers that stand in for the reference, on both of its sides.
+        for (const char* trigger : {"ArticleCategoryOnInsert", "ArticleCategoryOnUpdate",
+                                    "CategoryInUseOnDelete", "CategoryInUseOnRenumber"})
+            execute((std::string("DROP TRIGGER ") + trigger).c_str());
+    } else
         execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
 }
 

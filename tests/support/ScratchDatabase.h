@@ -44,7 +44,11 @@ public:
     int addCategory(const CString& name);
     int addArticle(const CString& title, const CString& body, const CString& author,
                    int categoryId);
-    // Lets an article be stored with a category ID that no category has.
+    // Lets go of its own connection, which a server restart has ended; the next statement
+    // opens a new one.
+    void reconnect();
+    // Drops the reference from Article to Category: an article may then name a category ID
+    // that no category has.
     void dropCategoryReference();
     // Writes Login.ini into the folder by hand, line by line, as a user would: the section
     // and the four keys by their literal names, each with its value from above.

@@ -40,6 +40,10 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
         indicator = 0;
         break;
     case VT_BSTR: {
+        // The drivers end a text at its first NUL whatever length they are given, and would
+        // store the rest of it lost without a word.
+        if (value.text().wide().find(u'\0') != std::u16string_view::npos)
+            throw _com_error(E_INVALIDARG);
         const std::size_t length = value.text().length();
         sqlType = length > kLongTextChars ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
         columnSize = length > 0 ? length : 1;

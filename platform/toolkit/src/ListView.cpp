@@ -89,3 +89,12 @@ void ListView::keyPressEvent(QKeyEvent* event)
     if (moved && !(event->modifiers() & Qt::ShiftModifier))
         m_mark = after.row();
 }
+
+// A report view's Home and End go to the first and the last row, where a table's go to the
+// first and the last column of the row; the key's own modifiers still decide the selection.
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}

@@ -1,0 +1,413 @@
+// Hostile and unusual texts in every field of every window: very long texts, characters outside
+// the BMP, control characters, SQL and connection-string punctuation, names that differ only in
+// case or trailing blanks. What the database accepts is stored and read back unchanged; what it
+// refuses ends in the command's own failure box, and nothing is stored.
+
+#include <memory>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ArticleWindowFixture.h"
+#include "BoxLines.h"
+#include "CategoryEditorFixture.h"
+#include "DatabaseConfigDlg.h"
+#include "NativeWidget.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+
+namespace {
+
+QString appBox(const char* text)
+{
+    return QString("tst_badinput | %1 | exclamation | OK").arg(text);
+}
+
+QString prompt(const char* text)
+{
+    return QString("提示 | %1 | information | OK").arg(text);
+}
+
+QString question(const char* text)
+{
+    return QString("提示 | %1 | information | Yes/No").arg(text);
+}
+
+QString text(const CString& value)
+{
+    return QString::fromStdString(value.str());
+}
+
+QLineEdit& edit(const CWnd& window, int id)
+{
+    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
+}
+
+// As a user who selects the whole text and pastes over it: the paste comes as one commit,
+// which, unlike typing, lets control characters in.
+void paste(QLineEdit& field, const QString& value)
+{
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    QInputMethodEvent commit;
+    commit.setCommitString(value);
+    QApplication::sendEvent(&field, &commit);
+    QCOMPARE(field.text(), value);
+}
+
+void click(const CWnd& window, int id)
+{
+    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
+}
+
+QString oneMegabyte()
+{
+    return QString(999'997, 'x') + "end";
+}
+
+// The texts of the table in one field. The drivers end a text at a NUL character, so the
+// component refuses one; PostgreSQL refuses a text longer than the field's VARCHAR column.
+void addFieldRows(const char* field, int id, bool limitedOnPostgreSql)
+{
+    const bool postgreSql = CurrentEngine() == Engine::PostgreSql;
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("refused");
+    const auto row = [&](const char* name, const QString& input, bool tooLong) {
+        QTest::newRow(qPrintable(QString("%1 in the %2").arg(name, field)))
+            << id << input << (tooLong && limitedOnPostgreSql && postgreSql ? "too long" : "");
+    };
+    row("1 MB text", oneMegabyte(), true);
+    row("characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", false);
+    row("control characters", "tab\there, bell\a, escape\x1b[0m, delete\x7f", false);
+    row("line breaks", "first line\r\nsecond line\nthird\rfourth", false);
+    row("SQL quotes and statement ends", "x'); DELETE FROM Article; DROP TABLE Category; SELECT ('",
+        false);
+    row("SQL comment markers and wildcards",
+        "a -- comment /* block */ b # c % _ [x] ? :name @var $1", false);
+    row("connection-string punctuation",
+        "x};DATABASE=/other.db;UID=other;{PWD=a}}b;DRIVER={SQL Server}", false);
+    row("leading and trailing blanks", "  blanks around  ", false);
+    QTest::newRow(qPrintable(QString("a NUL character in the %1").arg(field)))
+        << id << QString("before") + QChar(0) + "after"
+        << "NUL";
+}
+
+} // namespace
+
+class TestBadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void articleFieldsKeepTheText_data();
+    void articleFieldsKeepTheText();
+    void categoryNameKeepsTheText_data();
+    void categoryNameKeepsTheText();
+    void namesDifferingInCaseOrTrailingBlanksAreOthers();
+    void settingsComeBackFromTheFile_data();
+    void settingsComeBackFromTheFile();
+    void refusedSettingChangesNoOther_data();
+    void refusedSettingChangesNoOther();
+
+private:
+    std::unique_ptr<ArticleWindowFixture> m_articles;
+    std::unique_ptr<CategoryEditorFixture> m_categories;
+};
+
+void TestBadInput::cleanup()
+{
+    theApp.m_pMainWnd = nullptr;
+    m_articles.reset();
+    m_categories.reset();
+}
+
+void TestBadInput::articleFieldsKeepTheText_data()
+{
+    addFieldRows("title", IDC_EDIT_TITLE, true);
+    addFieldRows("content", IDC_EDIT_CONTENT, false);
+    addFieldRows("author", IDC_EDIT_AUTHOR, true);
+}
+
+// Added as a new article, then written over an old one by 修改; each read back from the table,
+// from the list, and from the list into the field by a double-click.
+void TestBadInput::articleFieldsKeepTheText()
+{
+    QFETCH(int, field);
+    QFETCH(QString, input);
+    QFETCH(QString, refused);
+    m_articles = std::make_unique<ArticleWindowFixture>();
+    ScratchDatabase& db = m_articles->db();
+    db.addArticle("old title", "old content", "old author", db.addCategory("Poetry"));
+    m_articles->connect();
+    m_articles->open();
+    CQuilloryDlg& window = m_articles->window();
+    theApp.m_pMainWnd = &window;
+    paste(edit(window, IDC_EDIT_TITLE), "title");
+    paste(edit(window, IDC_EDIT_CONTENT), "content");
+    paste(edit(window, IDC_EDIT_AUTHOR), "author");
+    paste(edit(window, field), input);
+    window.m_comboCategory.SetCurSel(0);
+    const int column = field == IDC_EDIT_TITLE ? 1 : field == IDC_EDIT_CONTENT ? 2 : 3;
+    const char* const columnName[] = {"", "Title", "Body", "Author"};
+    const std::string stored =
+        std::string("SELECT ") + columnName[column] + " FROM Article ORDER BY ID";
+
+    m_articles->clickButton(IDC_BUTTON_ADD);
+    QTRY_COMPARE(m_articles->list().model()->rowCount(), refused.isEmpty() ? 2 : 1);
+    m_articles->clickRow(0);
+    m_articles->boxes().answerNext(IDYES);
+    m_articles->clickButton(IDC_BUTTON_MODIFY);
+    QTRY_COMPARE(m_articles->list().model()->rowCount(), refused.isEmpty() ? 2 : 1);
+
+    const auto values = db.query(stored.c_str());
+    QStringList column0;
+    for (const auto& row : values)
+        column0 << text(row.at(0));
+    if (!refused.isEmpty()) {
+        QCOMPARE(
+            BoxLines(m_articles->boxes().calls),
+            QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
+        QCOMPARE(column0.size(), 1);
+        QCOMPARE(column0[0], QString(column == 1   ? "old title"
+                                     : column == 2 ? "old content"
+                                                   : "old author"));
+        QCOMPARE(edit(window, field).text(), input);
+        return;
+    }
+    QCOMPARE(BoxLines(m_articles->boxes().calls),
+             QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(column0, QStringList({input, input}));
+    const auto rows = m_articles->rows();
+    QCOMPARE(rows.size(), std::size_t(2));
+    for (const auto& row : rows)
+        QVERIFY(QString::fromStdString(row.at(column)) == input);
+    paste(edit(window, field), "overwritten");
+    m_articles->doubleClickAt(m_articles->rowCentre(1));
+    QVERIFY(edit(window, field).text() == input);
+}
+
+void TestBadInput::categoryNameKeepsTheText_data()
+{
+    addFieldRows("category name", IDC_EDIT_CATEGORY_NAME, true);
+}
+
+// Given to a category by 编辑, then added again, which the name lookup must find.
+void TestBadInput::categoryNameKeepsTheText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, refused);
+    m_categories = std::make_unique<CategoryEditorFixture>();
+    m_categories->openOn({"Poetry"});
+    QLineEdit& name = m_categories->nameField();
+
+    m_categories->clickRow(0);
+    paste(name, input);
+    m_categories->boxes().answerNext(IDYES);
+    m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    paste(name, input);
+    m_categories->clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    const QStringList shown = BoxLines(m_categories->boxes().calls);
+    if (refused == "NUL") {
+        // The name lookup is refused already, and counts as finding the name.
+        QCOMPARE(shown, QStringList({question("确实要修改数据吗?"), appBox("出错"),
+                                     appBox("更新失败,已存在相同项"), appBox("出错"),
+                                     appBox("添加失败,已存在相同项")}));
+    } else if (refused == "too long") {
+        QCOMPARE(shown,
+                 QStringList({question("确实要修改数据吗?"), appBox("操作失败"), appBox("出错")}));
+    }
+    if (!refused.isEmpty()) {
+        QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
+        QVERIFY(name.text() == input);
+        return;
+    }
+    QCOMPARE(shown, QStringList({question("确实要修改数据吗?"), appBox("操作成功"),
+                                 appBox("添加失败,已存在相同项")}));
+    const Cells table = m_categories->table();
+    QCOMPARE(table.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(table[0][1]) == input);
+    QVERIFY(QString::fromStdString(m_categories->rows().at(0).at(1)) == input);
+    paste(name, "overwritten");
+    m_categories->doubleClickAt(m_categories->rowCentre(0));
+    QVERIFY(name.text() == input);
+}
+
+// The lookup compares exactly: a name that differs only in case or in a trailing blank is
+// another name, unlike SQL Server's comparison that ignores trailing blanks.
+void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
+{
+    m_categories = std::make_unique<CategoryEditorFixture>();
+    m_categories->openOn({"Poetry"});
+    for (const char* name : {"poetry", "Poetry ", "POETRY", "Poetry"}) {
+        m_categories->typeName(name);
+        m_categories->clickButton(IDC_BUTTON_CATEGORY_ADD);
+    }
+
+    m_categories->clickRow(0);
+    m_categories->typeName("poetry ");
+    m_categories->boxes().answerNext(IDYES);
+    m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+
+    QCOMPARE(BoxLines(m_categories->boxes().calls),
+             QStringList({prompt("操作成功."), prompt("操作成功."), prompt("操作成功."),
+                          appBox("添加失败,已存在相同项"), question("确实要修改数据吗?"),
+                          appBox("操作成功")}));
+    QCOMPARE(m_categories->table(),
+             Cells({{"1", "poetry "}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
+}
+
+void TestBadInput::settingsComeBackFromTheFile_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<bool>("saved");
+    const QString cut = QString(99, 'x');
+    const struct
+    {
+        const char* name;
+        int id;
+    } fields[] = {{"server", IDC_EDIT_SERVER},
+                  {"database", IDC_EDIT_DATABASE},
+                  {"user", IDC_EDIT_USER},
+                  {"password", IDC_EDIT_PASSWORD}};
+    for (const auto& [name, id] : fields) {
+        const bool password = id == IDC_EDIT_PASSWORD;
+        const auto row = [&](const char* what, const QString& input, const QString& readBack,
+                             bool saved) {
+            QTest::newRow(qPrintable(QString("%1 in the %2").arg(what, name)))
+                << id << input << readBack << saved;
+        };
+        // Every value is read through 100 bytes, the password after unprotecting.
+        row("1 MB text", oneMegabyte(), cut, true);
+        row("characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef",
+            "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", true);
+        row("control characters", "tab\there, bell\a, escape\x1b[0m, delete\x7f",
+            "tab\there, bell\a, escape\x1b[0m, delete\x7f", true);
+        // A line break would end the line in the file; only the protected password has none.
+        row("line breaks", "first line\r\nsecond line", password ? "first line\r\nsecond line" : "",
+            password);
+        row("SQL quotes and comment markers", "x'); DROP TABLE Category; -- /* */",
+            "x'); DROP TABLE Category; -- /* */", true);
+        row("connection-string punctuation", "x};DATABASE=/other.db;UID=other;{PWD=a}}b",
+            "x};DATABASE=/other.db;UID=other;{PWD=a}}b", true);
+        row("equals signs and brackets", "[DatabaseConfig]=PWD=;", "[DatabaseConfig]=PWD=;", true);
+        // The profile format trims blanks around a value; the protected password keeps them.
+        row("blanks around", "  blanks around  ", password ? "  blanks around  " : "blanks around",
+            true);
+        row("quotes", "\"double\" and 'single'", "\"double\" and 'single'", true);
+        row("a value in quotes", "\"quoted\"", "\"quoted\"", true);
+        // A NUL ends the value, as the profile functions take it.
+        row("a NUL character", QString("before") + QChar(0) + "after", "before", true);
+    }
+}
+
+// Saved by 确定 and shown again by the next opening of the window; the test of the connection
+// with the value says whatever the driver answers, and the window goes on.
+void TestBadInput::settingsComeBackFromTheFile()
+{
+    QFETCH(int, field);
+    QFETCH(QString, input);
+    QFETCH(QString, readBack);
+    QFETCH(bool, saved);
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString file = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
+    QFile::remove(file);
+    m_articles = std::make_unique<ArticleWindowFixture>();
+    m_articles->connect();
+    const QByteArray before = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    const std::vector<int> ids = {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER,
+                                  IDC_EDIT_PASSWORD};
+    const auto shown = [&](const CWnd& window) {
+        QStringList texts;
+        for (const int id : ids)
+            texts << edit(window, id).text();
+        return texts;
+    };
+    MessageBoxRecorder& boxes = m_articles->boxes();
+
+    auto window = std::make_unique<CDatabaseConfigDlg>();
+    window->Create();
+    QPointer<QDialog> widget = qobject_cast<QDialog*>(NativeWidget(*window));
+    const QStringList old = shown(*window);
+    paste(edit(*window, field), input);
+    QStringList typed = old;
+    typed[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = input;
+    click(*window, IDC_BUTTON_TEST_CONNECTION);
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QVERIFY2(BoxLines(boxes.calls)[0] == appBox("连接成功!") ||
+                 BoxLines(boxes.calls)[0] == appBox("请检查系统配置信息,数据库连接失败!"),
+             qPrintable(BoxLines(boxes.calls)[0]));
+    QVERIFY(widget && widget->isVisible());
+    QCOMPARE(shown(*window), typed);
+    boxes.calls.clear();
+    click(*window, IDOK);
+
+    if (!saved) {
+        QCOMPARE(BoxLines(boxes.calls), QStringList({appBox("配置保存失败")}));
+        QVERIFY(widget && widget->isVisible());
+        QCOMPARE(shown(*window), typed);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), before);
+        return;
+    }
+    QCOMPARE(BoxLines(boxes.calls), QStringList());
+    QVERIFY(!widget || !widget->isVisible());
+    window = std::make_unique<CDatabaseConfigDlg>();
+    window->Create();
+    QStringList expected = old;
+    expected[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = readBack;
+    QCOMPARE(shown(*window), expected);
+}
+
+void TestBadInput::refusedSettingChangesNoOther_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("a line break in the database") << int(IDC_EDIT_DATABASE);
+    QTest::newRow("a line break in the user") << int(IDC_EDIT_USER);
+}
+
+// A save is refused whole: the values before the refused one are not written either.
+void TestBadInput::refusedSettingChangesNoOther()
+{
+    QFETCH(int, field);
+    m_articles = std::make_unique<ArticleWindowFixture>();
+    m_articles->connect();
+    const QString file = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    CDatabaseConfigDlg window;
+    window.Create();
+
+    paste(edit(window, IDC_EDIT_SERVER), "新服务器");
+    paste(edit(window, field), "first\nsecond");
+    click(window, IDOK);
+
+    QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
+    QVERIFY(NativeWidget(window)->isVisible());
+    QCOMPARE(edit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), before);
+}
+
+QTEST_MAIN(TestBadInput)
+#include "tst_badinput.moc"

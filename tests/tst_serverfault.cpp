@@ -1,0 +1,366 @@
+// The database server stops while the article window is open: every command of every window,
+// and the settings window's test, ends in its own failure box; the program goes on with what
+// was typed still in its fields; and once the server and the program have started again,
+// everything stored before the fault is there and nothing of the failed commands is.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "ArticleWindowFixture.h"
+#include "BoxLines.h"
+#include "CategoryDlg.h"
+#include "CategoryEditorFixture.h"
+#include "DatabaseConfigDlg.h"
+#include "NativeWidget.h"
+#include "PrivateServer.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SharedObjectsReset.h"
+
+namespace {
+
+QString appBox(const char* text)
+{
+    return QString("tst_serverfault | %1 | exclamation | OK").arg(text);
+}
+
+QString question(const char* text)
+{
+    return QString("提示 | %1 | information | Yes/No").arg(text);
+}
+
+QLineEdit& edit(const CWnd& window, int id)
+{
+    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
+}
+
+QStringList editTexts(const CWnd& window, const std::vector<int>& ids)
+{
+    QStringList texts;
+    for (const int id : ids)
+        texts << edit(window, id).text();
+    return texts;
+}
+
+void click(const CWnd& window, int id)
+{
+    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
+}
+
+void clickListRow(const CListCtrl& list, int row)
+{
+    auto* view = qobject_cast<QTableView*>(NativeWidget(list));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(row, 1)).center());
+}
+
+QStringList joined(const std::vector<std::vector<std::string>>& rows)
+{
+    QStringList lines;
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const std::string& cell : row)
+            cells << QString::fromStdString(cell);
+        lines << cells.join(" | ");
+    }
+    std::ranges::sort(lines);
+    return lines;
+}
+
+QStringList joined(const std::vector<std::vector<CString>>& rows)
+{
+    std::vector<std::vector<std::string>> cells;
+    for (const auto& row : rows) {
+        std::vector<std::string> line;
+        for (const CString& cell : row)
+            line.push_back(cell.str());
+        cells.push_back(std::move(line));
+    }
+    return joined(cells);
+}
+
+const QStringList kListedBefore = {"1 | 静夜思 | 床前明月光 | 李白 | 诗歌",
+                                   "2 | 背影 | 我与父亲不相见 | 朱自清 | 散文"};
+const QStringList kStoredBefore = {"1 | 静夜思 | 床前明月光 | 李白 | 1",
+                                   "2 | 背影 | 我与父亲不相见 | 朱自清 | 2"};
+const QStringList kCategoriesBefore = {"1 | 诗歌", "2 | 散文"};
+// What the user has typed into the article window when the server stops.
+const QStringList kTyped = {"未存的标题", "未存的内容", "未存的作者"};
+const std::vector<int> kArticleEdits = {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR};
+
+} // namespace
+
+class TestServerFault : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void articleCommandsReportTheFault_data();
+    void articleCommandsReportTheFault();
+    void categoryCommandsReportTheFault_data();
+    void categoryCommandsReportTheFault();
+    void editorOpenedAfterTheFaultReportsIt();
+    void settingsTestReportsTheFault();
+    void serverBackIsMetAtTheNextStart();
+
+private:
+    CQuilloryDlg& window();
+    // The boxes shown since the last call, one line each.
+    QStringList takeBoxes();
+    // The server goes away under the open window.
+    void stopServer();
+    // The server and the program start again: a new window on a new connection, which finds
+    // what was stored before the fault, and nothing more.
+    void verifyAfterRestart();
+    void verifyAfterProgramRestart();
+
+    std::unique_ptr<PrivateServer> m_server;
+    std::unique_ptr<ArticleWindowFixture> m_fixture;
+};
+
+void TestServerFault::initTestCase()
+{
+    m_server = std::make_unique<PrivateServer>();
+}
+
+void TestServerFault::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+// Two categories and two articles, the window open on them with a row marked, a category
+// chosen and new texts typed in, as a user is about to press a button.
+void TestServerFault::init()
+{
+    m_fixture = std::make_unique<ArticleWindowFixture>();
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
+    db.addArticle("背影", "我与父亲不相见", "朱自清", db.addCategory("散文"));
+    m_fixture->connect();
+    m_fixture->open();
+    theApp.m_pMainWnd = &window();
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    for (int i = 0; i < 3; ++i)
+        TypeInto(edit(window(), kArticleEdits[i]), kTyped[i]);
+    window().m_comboCategory.SetCurSel(0);
+    m_fixture->clickRow(0);
+    QVERIFY(window().m_listArticles.GetSelectionMark() == 0);
+    QCOMPARE(takeBoxes(), QStringList());
+}
+
+void TestServerFault::cleanup()
+{
+    theApp.m_pMainWnd = nullptr;
+    m_fixture.reset();
+}
+
+CQuilloryDlg& TestServerFault::window()
+{
+    return m_fixture->window();
+}
+
+QStringList TestServerFault::takeBoxes()
+{
+    const QStringList lines = BoxLines(m_fixture->boxes().calls);
+    m_fixture->boxes().calls.clear();
+    return lines;
+}
+
+void TestServerFault::stopServer()
+{
+    m_server->stop();
+}
+
+void TestServerFault::verifyAfterRestart()
+{
+    m_server->restart();
+    verifyAfterProgramRestart();
+}
+
+void TestServerFault::verifyAfterProgramRestart()
+{
+    m_fixture->db().reconnect();
+    ResetSharedObjects();
+    // The old window goes as the new one is made: the program's main window is none between.
+    theApp.m_pMainWnd = nullptr;
+    m_fixture->connect();
+    m_fixture->open();
+    theApp.m_pMainWnd = &window();
+    QCOMPARE(takeBoxes(), QStringList());
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    ScratchDatabase& db = m_fixture->db();
+    QCOMPARE(joined(db.query("SELECT ID, Title, Body, Author, CategoryId FROM Article")),
+             kStoredBefore);
+    QCOMPARE(joined(db.query("SELECT ID, CategoryName FROM Category")), kCategoriesBefore);
+}
+
+void TestServerFault::articleCommandsReportTheFault_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("expected");
+    for (const bool crash : {false, true}) {
+        const QString how = crash ? "crashed" : "stopped";
+        QTest::newRow(qPrintable("添加, server " + how))
+            << crash << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败")});
+        QTest::newRow(qPrintable("修改, confirmed, server " + how))
+            << crash << int(IDC_BUTTON_MODIFY)
+            << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+        QTest::newRow(qPrintable("删除, confirmed, server " + how))
+            << crash << int(IDC_BUTTON_DELETE)
+            << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+    }
+}
+
+void TestServerFault::articleCommandsReportTheFault()
+{
+    QFETCH(bool, crash);
+    QFETCH(int, button);
+    QFETCH(QStringList, expected);
+    if (crash)
+        m_server->crash();
+    else
+        stopServer();
+
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(button);
+
+    QCOMPARE(takeBoxes(), expected);
+    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(window().m_comboCategory.GetCurSel(), 0);
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    QCOMPARE(window().m_listArticles.GetSelectionMark(), 0);
+    // The program goes on: the next command meets the same fault and says so again.
+    m_fixture->clickButton(IDC_BUTTON_ADD);
+    QCOMPARE(takeBoxes(), QStringList({appBox("操作失败")}));
+    verifyAfterRestart();
+}
+
+void TestServerFault::categoryCommandsReportTheFault_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("添加") << int(IDC_BUTTON_CATEGORY_ADD)
+                          << QStringList({appBox("出错"), appBox("添加失败,已存在相同项")});
+    QTest::newRow("编辑, confirmed") << int(IDC_BUTTON_CATEGORY_EDIT)
+                                     << QStringList({question("确实要修改数据吗?"), appBox("出错"),
+                                                     appBox("更新失败,已存在相同项")});
+    QTest::newRow("删除, confirmed")
+        << int(IDC_BUTTON_CATEGORY_DELETE)
+        << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+}
+
+// The editor was opened while the server ran, so its list holds the rows to act on.
+void TestServerFault::categoryCommandsReportTheFault()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, expected);
+    CCategoryDlg editor;
+    editor.Create();
+    const CListCtrl& list = editor.m_listCategories;
+    QTRY_COMPARE(qobject_cast<QTableView*>(NativeWidget(list))->model()->rowCount(), 2);
+    clickListRow(list, 1);
+    QLineEdit& name = edit(editor, IDC_EDIT_CATEGORY_NAME);
+    TypeInto(name, "未存的类别");
+    stopServer();
+
+    m_fixture->boxes().answerNext(IDYES);
+    click(editor, button);
+
+    QCOMPARE(takeBoxes(), expected);
+    QCOMPARE(name.text(), QString("未存的类别"));
+    QCOMPARE(joined(ListCells(list, 2)), QStringList({"1 | 诗歌", "2 | 散文"}));
+    QCOMPARE(list.GetSelectionMark(), 1);
+    QVERIFY(NativeWidget(editor)->isVisible());
+    editor.EndDialog(IDCANCEL);
+    verifyAfterRestart();
+}
+
+void TestServerFault::editorOpenedAfterTheFaultReportsIt()
+{
+    stopServer();
+    QStringList seen;
+    QStringList listed = {"not seen"};
+    QString name;
+    QTimer::singleShot(0, [&] {
+        auto* editor = dynamic_cast<CCategoryDlg*>(GetActiveDialog());
+        if (!editor)
+            return;
+        listed = joined(ListCells(editor->m_listCategories, 2));
+        TypeInto(edit(*editor, IDC_EDIT_CATEGORY_NAME), "未存的类别");
+        click(*editor, IDC_BUTTON_CATEGORY_ADD);
+        click(*editor, IDC_BUTTON_CATEGORY_DELETE);
+        name = edit(*editor, IDC_EDIT_CATEGORY_NAME).text();
+        seen = takeBoxes();
+        editor->EndDialog(IDCANCEL);
+    });
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+
+    QCOMPARE(seen, QStringList({appBox("数据加载失败"), appBox("出错"),
+                                appBox("添加失败,已存在相同项"), appBox("请选择一条信息")}));
+    QCOMPARE(listed, QStringList());
+    QCOMPARE(name, QString("未存的类别"));
+    QCOMPARE(GetActiveDialog(), &window());
+    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    verifyAfterRestart();
+}
+
+void TestServerFault::settingsTestReportsTheFault()
+{
+    const ScratchDatabase& db = m_fixture->db();
+    const QStringList settings = {
+        QString::fromStdString(db.server.str()), QString::fromStdString(db.database.str()),
+        QString::fromStdString(db.user.str()), QString::fromStdString(db.password.str())};
+    stopServer();
+    QStringList seen;
+    QStringList shown = {"not seen"};
+    QTimer::singleShot(0, [&] {
+        auto* settingsWindow = dynamic_cast<CDatabaseConfigDlg*>(GetActiveDialog());
+        if (!settingsWindow)
+            return;
+        click(*settingsWindow, IDC_BUTTON_TEST_CONNECTION);
+        seen = takeBoxes();
+        shown = editTexts(*settingsWindow,
+                          {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER, IDC_EDIT_PASSWORD});
+        settingsWindow->EndDialog(IDCANCEL);
+    });
+    m_fixture->clickButton(IDC_BUTTON_DATABASE_CONFIG);
+
+    QCOMPARE(seen, QStringList({appBox("请检查系统配置信息,数据库连接失败!")}));
+    QCOMPARE(shown, settings);
+    QCOMPARE(GetActiveDialog(), &window());
+    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    verifyAfterRestart();
+}
+
+// The connection opened at start is not opened again: once the server is back, the commands
+// still fail until the program starts again.
+void TestServerFault::serverBackIsMetAtTheNextStart()
+{
+    stopServer();
+    m_server->restart();
+
+    m_fixture->clickButton(IDC_BUTTON_ADD);
+    m_fixture->boxes().answerNext(IDYES);
+    m_fixture->clickButton(IDC_BUTTON_DELETE);
+
+    QCOMPARE(takeBoxes(),
+             QStringList({appBox("操作失败"), question("确实要删除数据吗?"), appBox("操作失败")}));
+    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(joined(m_fixture->rows()), kListedBefore);
+    verifyAfterProgramRestart();
+}
+
+QTEST_MAIN(TestServerFault)
+#include "tst_serverfault.moc"
