@@ -103,46 +103,29 @@ void TestFreeTds::loginReachesTheServerOrIsRefused_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("user, plain") << "user"
-                                 << "sa" << false;
-    QTest::newRow("user, another login in braces") << "user"
-                                                   << "x};UID=other;{" << true;
-    QTest::newRow("user, another login") << "user"
-                                         << "x;UID=other" << false;
-    QTest::newRow("user, closing brace") << "user"
-                                         << "a}b" << false;
-    QTest::newRow("user, braces") << "user"
-                                  << "{x}" << true;
-    QTest::newRow("user, opening brace") << "user"
-                                         << "a{b" << false;
-    QTest::newRow("user, blanks at the edges") << "user"
-                                               << " x " << false;
-    QTest::newRow("user, equals") << "user"
-                                  << "UID=other" << false;
-    QTest::newRow("user, quotes") << "user"
-                                  << "'x\" \"y'" << false;
-    QTest::newRow("password, closing brace") << "password"
-                                             << "a}b" << false;
-    QTest::newRow("password, doubled closing brace") << "password"
-                                                     << "a}}b" << false;
-    QTest::newRow("password, closing brace and semicolon") << "password"
-                                                           << "a};b" << true;
-    QTest::newRow("password, closing brace at the end, blank") << "password"
-                                                               << "a} " << true;
-    QTest::newRow("password, semicolon and braces") << "password"
-                                                    << "a;{b" << false;
-    QTest::newRow("password, equals") << "password"
-                                      << "=a==b=" << false;
-    QTest::newRow("password, blanks") << "password"
-                                      << "  a b  " << false;
-    QTest::newRow("password, empty") << "password"
-                                     << "" << false;
-    QTest::newRow("database, another database") << "database"
-                                                << "x;DATABASE=other" << false;
-    QTest::newRow("database, closing brace") << "database"
-                                             << "d}" << false;
-    QTest::newRow("database, quotes and blank") << "database"
-                                                << "\"my db\"" << false;
+    const auto row = [](const char* name, const char* field, const QString& value, bool refused) {
+        QTest::newRow(name) << QString(field) << value << refused;
+    };
+    row("user, plain", "user", "sa", false);
+    row("user, another login in braces", "user", "x};UID=other;{", true);
+    row("user, another login", "user", "x;UID=other", false);
+    row("user, closing brace", "user", "a}b", false);
+    row("user, braces", "user", "{x}", true);
+    row("user, opening brace", "user", "a{b", false);
+    row("user, blanks at the edges", "user", " x ", false);
+    row("user, equals", "user", "UID=other", false);
+    row("user, quotes", "user", "'x\" \"y'", false);
+    row("password, closing brace", "password", "a}b", false);
+    row("password, doubled closing brace", "password", "a}}b", false);
+    row("password, closing brace and semicolon", "password", "a};b", true);
+    row("password, closing brace at the end, blank", "password", "a} ", true);
+    row("password, semicolon and braces", "password", "a;{b", false);
+    row("password, equals", "password", "=a==b=", false);
+    row("password, blanks", "password", "  a b  ", false);
+    row("password, empty", "password", "", false);
+    row("database, another database", "database", "x;DATABASE=other", false);
+    row("database, closing brace", "database", "d}", false);
+    row("database, quotes and blank", "database", "\"my db\"", false);
 }
 
 void TestFreeTds::loginReachesTheServerOrIsRefused()

@@ -79,50 +79,31 @@ void TestSqliteDriver::valueReachesTheDriverOrIsRefused_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("user, database in it") << "user"
-                                          << "x;DATABASE=<other>" << true;
-    QTest::newRow("user, braces around it") << "user"
-                                            << "x};DATABASE=<other>;{" << true;
-    QTest::newRow("user, braces alone") << "user"
-                                        << "{x}" << true;
-    QTest::newRow("user, closing brace") << "user"
-                                         << "a}b" << false;
-    QTest::newRow("user, key without separator") << "user"
-                                                 << "DATABASE=<other>" << false;
-    QTest::newRow("user, blanks at the edges") << "user"
-                                               << " x " << false;
-    QTest::newRow("user, quotes") << "user"
-                                  << "'x\" \"y'" << false;
-    QTest::newRow("password, database in it") << "password"
-                                              << "p;DATABASE=<other>" << true;
-    QTest::newRow("password, equals") << "password"
-                                      << "a=b==c" << false;
-    QTest::newRow("password, opening brace") << "password"
-                                             << "{p" << true;
-    QTest::newRow("password, brace inside") << "password"
-                                            << "p{q" << false;
-    QTest::newRow("password, doubled closing brace") << "password"
-                                                     << "p}}" << false;
-    QTest::newRow("database, semicolon") << "database"
-                                         << "<folder>/a;b.db" << true;
-    QTest::newRow("database, braces") << "database"
-                                      << "<folder>/{a}.db" << false;
-    QTest::newRow("database, closing brace") << "database"
-                                             << "<folder>/a}.db" << false;
-    QTest::newRow("database, equals") << "database"
-                                      << "<folder>/a=b.db" << false;
-    QTest::newRow("database, blanks") << "database"
-                                      << "<folder>/a b .db" << false;
-    QTest::newRow("database, trailing blank") << "database"
-                                              << "<folder>/a.db " << false;
-    QTest::newRow("database, quotes") << "database"
-                                      << "<folder>/'a\"b.db" << false;
-    QTest::newRow("database, opening brace first") << "database"
-                                                   << "{<folder>/a.db" << true;
-    QTest::newRow("database, blank after the folder") << "database"
-                                                      << "<folder>/ a.db" << false;
-    QTest::newRow("database, leading blank") << "database"
-                                             << " a.db" << false;
+    const auto row = [](const char* name, const char* field, const QString& value, bool refused) {
+        QTest::newRow(name) << QString(field) << value << refused;
+    };
+    row("user, database in it", "user", "x;DATABASE=<other>", true);
+    row("user, braces around it", "user", "x};DATABASE=<other>;{", true);
+    row("user, braces alone", "user", "{x}", true);
+    row("user, closing brace", "user", "a}b", false);
+    row("user, key without separator", "user", "DATABASE=<other>", false);
+    row("user, blanks at the edges", "user", " x ", false);
+    row("user, quotes", "user", "'x\" \"y'", false);
+    row("password, database in it", "password", "p;DATABASE=<other>", true);
+    row("password, equals", "password", "a=b==c", false);
+    row("password, opening brace", "password", "{p", true);
+    row("password, brace inside", "password", "p{q", false);
+    row("password, doubled closing brace", "password", "p}}", false);
+    row("database, semicolon", "database", "<folder>/a;b.db", true);
+    row("database, braces", "database", "<folder>/{a}.db", false);
+    row("database, closing brace", "database", "<folder>/a}.db", false);
+    row("database, equals", "database", "<folder>/a=b.db", false);
+    row("database, blanks", "database", "<folder>/a b .db", false);
+    row("database, trailing blank", "database", "<folder>/a.db ", false);
+    row("database, quotes", "database", "<folder>/'a\"b.db", false);
+    row("database, opening brace first", "database", "{<folder>/a.db", true);
+    row("database, blank after the folder", "database", "<folder>/ a.db", false);
+    row("database, leading blank", "database", " a.db", false);
 }
 
 void TestSqliteDriver::valueReachesTheDriverOrIsRefused()
