@@ -162,11 +162,12 @@ void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
     connection.CreateInstance(CLSID_Connection);
     connection->PutCommandTimeout(1);
     connection->PutConnectionString(_bstr_t(connectionString));
-    connection->Open("", "", "", 0);
+    // Left to the driver's own wait, the open alone waits as long as the lock is held.
     QElapsedTimer clock;
     clock.start();
     std::string failure;
     try {
+        connection->Open("", "", "", 0);
         OpenRecordset(connection, "INSERT INTO Mark (Name) VALUES ('waited')");
     } catch (const _com_error& error) {
         failure = error.what();
@@ -177,6 +178,9 @@ void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
     QCOMPARE(QString::fromStdString(failure), "0x80040E14 [HY000] [SQLite]database is locked (5)");
     // The driver may wait once more before it gives up; the lock is held for 20 s.
     QVERIFY2(waited >= 900 && waited < 10000, qPrintable(QString::number(waited)));
+    _ConnectionPtr after = OpenConnection(connectionString);
+    const _RecordsetPtr marks = OpenRecordset(after, "SELECT COUNT(*) FROM Mark");
+    QCOMPARE(CString(_bstr_t(marks->GetFields()->GetItem(0L)->GetValue())).str(), std::string("1"));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteDriver)
