@@ -87,6 +87,8 @@ class TestSettingsSaving : public QObject
 
 private slots:
     void init();
+    void valueReadsBackAsSaved_data();
+    void valueReadsBackAsSaved();
     void readOnlyFileIsKept_data();
     void readOnlyFileIsKept();
     void noFileInItsPlaceIsKept_data();
@@ -109,6 +111,27 @@ void TestSettingsSaving::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath("Login.ini");
     m_settings = CString(m_file.toStdString());
+}
+
+void TestSettingsSaving::valueReadsBackAsSaved_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("blank inside") << QByteArray("li ming") << QByteArray("User=li ming");
+    QTest::newRow("leading blank") << QByteArray(" sa") << QByteArray("User=\" sa\"");
+    QTest::newRow("trailing tab") << QByteArray("sa\t") << QByteArray("User=\"sa\t\"");
+    QTest::newRow("in quotes itself") << QByteArray("\"sa\"") << QByteArray("User=\"\"sa\"\"");
+    QTest::newRow("one quote") << QByteArray("\"") << QByteArray("User=\"");
+    QTest::newRow("quote at one end") << QByteArray("\"sa") << QByteArray("User=\"sa");
+}
+
+void TestSettingsSaving::valueReadsBackAsSaved()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, line);
+    QVERIFY(WriteSetting(m_settings, Settings::kUserKey, CString(value.toStdString())));
+    QCOMPARE(ReadFileBytes(m_file), "[DatabaseConfig]\n" + line + "\n");
+    QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kUserKey, "")), value);
 }
 
 void TestSettingsSaving::readOnlyFileIsKept_data()

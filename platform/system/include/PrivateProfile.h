@@ -2,9 +2,11 @@
 
 // Private-profile (INI) files: "[section]" headers followed by "key=value" lines. Sections and
 // keys match without regard to ASCII case and the first occurrence wins; blanks around keys and
-// values are trimmed; a NUL byte ends a value; lines starting with ';' are comments. Lines end
-// in "\r\n", "\n" or a lone "\r"; a UTF-8 byte-order mark at the start is passed over. A path
-// without a folder is looked up in the user's configuration folder.
+// values are trimmed, then double quotes around a value taken off (the writer quotes a value
+// that would otherwise lose its blanks or quotes); a NUL byte ends a value; lines starting
+// with ';' are comments. Lines end in "\r\n", "\n" or a lone "\r"; a UTF-8 byte-order mark at
+// the start is passed over. A path without a folder is looked up in the user's configuration
+// folder.
 //
 // Only a regular file is read, and only its first megabyte: anything else counts as missing.
 

@@ -28,6 +28,11 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+bool quoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
 bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -116,8 +121,24 @@ bool isKeyLine(std::string_view line, std::string_view key, std::string_view* va
     if (value) {
         const std::string_view rest = content.substr(equals + 1);
         *value = trim(rest.substr(0, rest.find('\0')));
+        if (quoted(*value))
+            *value = value->substr(1, value->size() - 2);
     }
     return true;
+}
+
+// Blanks at a value's edges would be trimmed when it is read, and quotes around it taken off:
+// such a value is written in quotes, so that it reads back as it was written.
+std::string entryFor(std::string_view key, std::string_view value)
+{
+    const bool blankEdge =
+        !value.empty() && (kBlanks.find(value.front()) != std::string_view::npos ||
+                           kBlanks.find(value.back()) != std::string_view::npos);
+    std::string entry(key);
+    entry += '=';
+    if (blankEdge || quoted(value))
+        return entry.append(1, '"').append(value).append(1, '"');
+    return entry.append(value);
 }
 
 // Where a key stands in a file, or where it would be added.
@@ -212,7 +233,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     ProfileText text = splitLines(*contents);
     const KeyPlace place = findKey(text, section, key);
-    const std::string entry = std::string(key) + "=" + value;
+    const std::string entry = entryFor(key, value);
 
     if (place.key) {
         std::string& line = text.lines[*place.key];
