@@ -116,7 +116,10 @@ QByteArray startCopyIn(int folder, const QString& configFolder)
         copy.waitForFinished();
         return "<hung>";
     }
-    return copy.readAllStandardOutput() + copy.readAllStandardError();
+    // The sanitizers may warn that the program cannot name itself; only a failure's own
+    // words count.
+    const bool failed = copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0;
+    return copy.readAllStandardOutput() + (failed ? copy.readAllStandardError() : QByteArray());
 }
 
 QByteArray startLine(const QByteArray& name, const QByteArray& folder, const QByteArray& server)
