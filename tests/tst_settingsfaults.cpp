@@ -23,6 +23,7 @@
 namespace {
 
 const char* const kReportStart = "--report-start";
+const std::string kLevel = "level-" + std::string(60, 'x');
 
 // The child's side: what start-up would read, one item a line.
 int reportStart()
@@ -68,6 +69,11 @@ bool writeAt(int folder, const char* name, const QByteArray& contents, mode_t mo
     const bool written = write(fd, contents.constData(),
                                static_cast<std::size_t>(contents.size())) == contents.size();
     return close(fd) == 0 && written;
+}
+
+int openFolder(const QString& path)
+{
+    return open(QFile::encodeName(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // A chain of count folders named name below parent, each with a Login.ini naming it "wrong";
@@ -159,6 +165,8 @@ private slots:
     void nulByteNeverReachesConnectionString();
 
 private:
+    int deepProgramFolder(int levels) const;
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_config;
     QString m_file;
@@ -181,17 +189,27 @@ void TestSettingsFaults::cleanup()
     m_config.reset();
 }
 
+// Levels of folders below the test's folder, the innermost open and with a Login.ini that
+// names it "deep".
+int TestSettingsFaults::deepProgramFolder(int levels) const
+{
+    const Folder top(openFolder(m_dir->path()));
+    const int deep = makeNestedFolders(top.fd(), kLevel, levels);
+    if (deep >= 0 && !writeAt(deep, "Login.ini", "[DatabaseConfig]\nServer=deep\n")) {
+        close(deep);
+        return -1;
+    }
+    return deep;
+}
+
 void TestSettingsFaults::programPathLongerThan260Bytes()
 {
     // Seven folders of 66 bytes: a path cut at 260 bytes ends inside the fourth.
-    const std::string level = "level-" + std::string(60, 'x');
-    const Folder top(open(QFile::encodeName(m_dir->path()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const Folder deep(makeNestedFolders(top.fd(), level, 7));
+    const Folder deep(deepProgramFolder(7));
     QVERIFY(deep.fd() >= 0);
-    QVERIFY(writeAt(deep.fd(), "Login.ini", "[DatabaseConfig]\nServer=deep\n"));
     QByteArray folder = QFile::encodeName(m_dir->path());
     for (int i = 0; i < 7; ++i)
-        folder += "/" + QByteArray::fromStdString(level);
+        folder += "/" + QByteArray::fromStdString(kLevel);
     QVERIFY(folder.size() > 460);
 
     QCOMPARE(startCopyIn(deep.fd(), m_config->path()),
@@ -202,11 +220,8 @@ void TestSettingsFaults::programPathLongerThanAnyPath()
 {
     // The system cannot name the program's path at all: no folder, so the configuration
     // folder's Login.ini.
-    const std::string level = "level-" + std::string(60, 'x');
-    const Folder top(open(QFile::encodeName(m_dir->path()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const Folder deep(makeNestedFolders(top.fd(), level, 70));
+    const Folder deep(deepProgramFolder(70));
     QVERIFY(deep.fd() >= 0);
-    QVERIFY(writeAt(deep.fd(), "Login.ini", "[DatabaseConfig]\nServer=deep\n"));
 
     QCOMPARE(startCopyIn(deep.fd(), m_config->path()), startLine("", "", "config"));
 }
@@ -238,7 +253,7 @@ void TestSettingsFaults::settingsFileThatIsNoFile()
             QCOMPARE(write(writer, settings, sizeof settings - 1), ssize_t(sizeof settings - 1));
         }
     }
-    const Folder folder(open(QFile::encodeName(m_dir->path()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Folder folder(openFolder(m_dir->path()));
 
     const QByteArray started = startCopyIn(folder.fd(), m_config->path());
     if (writer >= 0)

@@ -4,7 +4,6 @@
 // boundary is the longest that fits.
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,14 +12,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "CodePage.h"
+#include "FuzzSupport.h"
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The code points of text when it is well-formed UTF-8, by the table of well-formed byte
 // sequences: the second byte's range depends on the first.
@@ -105,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<std::vector<char32_t>> points = decode(text);
     const std::optional<std::u16string> wide = MultiByteToWide(text);
-    check(points.has_value() == wide.has_value());
+    Check(points.has_value() == wide.has_value());
     if (wide) {
-        check(*wide == utf16(*points));
-        check(WideToMultiByte(*wide) == text);
+        Check(*wide == utf16(*points));
+        Check(WideToMultiByte(*wide) == text);
     }
 
     std::u16string units(text.size() / 2, u'\0');
@@ -117,20 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          static_cast<unsigned char>(text[2 * i + 1]) << 8);
     const std::string narrow = WideToMultiByte(units);
     const std::optional<std::vector<char32_t>> narrowPoints = decode(narrow);
-    check(narrowPoints.has_value());
-    check(utf16(*narrowPoints) == withLoneSurrogatesReplaced(units));
+    Check(narrowPoints.has_value());
+    Check(utf16(*narrowPoints) == withLoneSurrogatesReplaced(units));
 
     const std::size_t kept = WholeCharacterPrefix(text, cut);
     if (text.size() <= cut) {
-        check(kept == text.size());
+        Check(kept == text.size());
     } else {
-        check(kept <= cut);
+        Check(kept <= cut);
         // In well-formed text the cut falls before the first byte of a character, and no
         // later boundary would have fitted.
         if (points) {
-            check(!isContinuation(text[kept]) && cut - kept < 4);
+            Check(!isContinuation(text[kept]) && cut - kept < 4);
             for (std::size_t later = kept + 1; later <= cut; ++later)
-                check(isContinuation(text[later]));
+                Check(isContinuation(text[later]));
         }
     }
     return 0;

@@ -2,12 +2,12 @@
 // grammar: the same four values come back, each as its own attribute, and nothing else does.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "ConnectionAttributes.h"
+#include "FuzzSupport.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         attributeIs(attributes[1], "SERVER", server) && attributeIs(attributes[2], "UID", user) &&
         attributeIs(attributes[3], "PWD", password) &&
         attributeIs(attributes[4], "DATABASE", database);
-    if (!readBack)
-        std::abort();
+    Check(readBack);
     return 0;
 }

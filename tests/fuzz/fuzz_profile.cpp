@@ -3,7 +3,6 @@
 // file. A value that the format cannot hold is refused and the file kept.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +12,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <strings.h>
-#include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "PrivateProfile.h"
 
 namespace {
@@ -26,12 +25,6 @@ const char* const kKeys[] = {"Server", "Database", "User", "PWD"};
 
 std::string g_folder;
 std::string g_path;
-
-void removeFolder()
-{
-    std::error_code error;
-    fs::remove_all(g_folder, error);
-}
 
 void writeFile(const std::string& contents)
 {
@@ -108,21 +101,22 @@ bool onlyTheEntryChanged(std::string_view before, std::string_view after, std::s
 
     if (removed.empty() && added.empty())
         return true; // the same value again
-    if (!added.empty() && startsWithCaseless(added.back(), entryStart))
-        added.pop_back();
-    else
+    if (added.empty() || !startsWithCaseless(added.back(), entryStart))
         return false;
+    added.pop_back();
     if (removed.size() == 1 && added.empty())
         return true; // replaced
+    // The last line, which had no line end, got one before what was added after it.
+    if (removed.size() == 1 && suffix == 0 && !hasLineEnd(removed[0]) && !added.empty() &&
+        added.front().starts_with(removed[0]) && added.front().size() <= removed[0].size() + 2 &&
+        hasLineEnd(added.front())) {
+        added.erase(added.begin());
+        removed.clear();
+    }
     if (!added.empty() && added.back().starts_with(header) && hasLineEnd(added.back()) &&
         added.back().size() <= header.size() + 2)
         added.pop_back();
-    if (removed.empty() && added.empty())
-        return true; // added
-    // The last line, which had no line end, got one before what was added after it.
-    return removed.size() == 1 && added.size() == 1 && !hasLineEnd(removed[0]) &&
-           added[0].starts_with(removed[0]) && added[0].size() <= removed[0].size() + 2 &&
-           hasLineEnd(added[0]) && suffix == 0;
+    return removed.empty() && added.empty();
 }
 
 bool folderHoldsOnlyTheFile()
@@ -135,23 +129,12 @@ bool folderHoldsOnlyTheFile()
     return entries == 1;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Memory-backed when the machine has it: the writer flushes every file it writes.
-    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-    pattern += "/quillory-fuzz-XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr);
-    g_folder = pattern;
+    g_folder = MakeScratchFolder();
     g_path = g_folder + "/Login.ini";
-    std::atexit(removeFolder);
     return 0;
 }
 
@@ -169,15 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const BOOL written = WritePrivateProfileStringA(kSection, key, value.c_str(), g_path.c_str());
     const std::string after = readFile();
-    check(folderHoldsOnlyTheFile());
+    Check(folderHoldsOnlyTheFile());
     if (value.find_first_of("\r\n") != std::string::npos) {
-        check(!written && after == before);
+        Check(!written && after == before);
         return 0;
     }
-    check(written);
-    check(get(key) == value);
+    Check(written);
+    Check(get(key) == value);
     for (std::size_t i = 0; i < std::size(kKeys); ++i)
-        check(strcasecmp(kKeys[i], key) == 0 || get(kKeys[i]) == others[i]);
-    check(onlyTheEntryChanged(before, after, key));
+        Check(strcasecmp(kKeys[i], key) == 0 || get(kKeys[i]) == others[i]);
+    Check(onlyTheEntryChanged(before, after, key));
     return 0;
 }

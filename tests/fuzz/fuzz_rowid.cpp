@@ -7,12 +7,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "RowId.h"
 
 namespace {
@@ -73,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data),
                            strnlen(reinterpret_cast<const char*>(data), size));
     const double id = RowIdFromText(CString(text));
-    if (!readAsTheRuleReads(id, text))
-        std::abort();
-    if (TruncateToInt32(id) != expectedTruncation(id))
-        std::abort();
+    Check(readAsTheRuleReads(id, text));
+    Check(TruncateToInt32(id) == expectedTruncation(id));
     return 0;
 }

@@ -3,48 +3,28 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include "DataProtection.h"
+#include "FuzzSupport.h"
 #include "SettingsFile.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string g_folder;
 std::string g_settings;
-
-void removeFolder()
-{
-    std::error_code error;
-    fs::remove_all(g_folder, error);
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-    pattern += "/quillory-fuzz-XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr);
-    g_folder = pattern;
-    g_settings = g_folder + "/Login.ini";
-    std::atexit(removeFolder);
-    setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);
+    const std::string folder = MakeScratchFolder();
+    g_settings = folder + "/Login.ini";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     std::string sealed;
-    check(ProtectUserData("makes the key", sealed));
+    Check(ProtectUserData("makes the key", sealed));
     return 0;
 }
 
@@ -58,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnprotectUserData(bytes, plain);
 
     std::string sealed;
-    check(ProtectUserData(bytes, sealed));
-    check(UnprotectUserData(sealed, plain) && plain == bytes);
+    Check(ProtectUserData(bytes, sealed));
+    Check(UnprotectUserData(sealed, plain) && plain == bytes);
     sealed[flip % sealed.size()] ^= static_cast<char>(1 << (flip / sealed.size() % 8));
-    check(!UnprotectUserData(sealed, plain));
+    Check(!UnprotectUserData(sealed, plain));
 
     // The stored text, taken as the value of "PWD": tagged, hex or not, of any length.
     const std::string stored =
         "Q1" + bytes.substr(0, bytes.find_first_of(std::string("\r\n\0", 3)));
     std::ofstream(g_settings, std::ios::binary | std::ios::trunc)
         << "[DatabaseConfig]\nPWD=" << stored << "\n";
-    check(ReadPassword(CString(g_settings)).GetLength() <= 99);
+    Check(ReadPassword(CString(g_settings)).GetLength() <= 99);
     return 0;
 }
