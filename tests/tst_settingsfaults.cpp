@@ -144,6 +144,20 @@ QByteArray bytesOf(const CString& text)
     return QByteArray::fromStdString(text.str());
 }
 
+// Bytes of every value, line ends and brackets among them, the same on every run.
+QByteArray garbage(int size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestSettingsFaults : public QObject
@@ -158,6 +172,8 @@ private slots:
     void settingsFileThatIsNoFile_data();
     void settingsFileThatIsNoFile();
     void fileIsReadUpToOneMegabyte();
+    void startsWithDamagedFile_data();
+    void startsWithDamagedFile();
     void oddBytes_data();
     void oddBytes();
     void writeKeepsOddLineEnds_data();
@@ -273,6 +289,46 @@ void TestSettingsFaults::fileIsReadUpToOneMegabyte()
              QByteArray("early"));
     QCOMPARE(bytesOf(ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser)),
              QByteArray("sa"));
+}
+
+void TestSettingsFaults::startsWithDamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("server");
+
+    const QByteArray tenMegabytes = garbage(10 * 1024 * 1024);
+    QTest::newRow("10 MB of garbage") << tenMegabytes << QByteArray("127.0.0.1");
+    QTest::newRow("settings, then 10 MB of garbage")
+        << "[DatabaseConfig]\nServer=before-garbage\n" + tenMegabytes
+        << QByteArray("before-garbage");
+    QTest::newRow("truncated inside the value")
+        << QByteArray("[DatabaseConfig]\nServer=trunc") << QByteArray("trunc");
+    QTest::newRow("truncated inside a key")
+        << QByteArray("[DatabaseConfig]\nDatabase=d\nServ") << QByteArray("127.0.0.1");
+    QTest::newRow("truncated inside the section's header")
+        << QByteArray("[Other]\nServer=other\n[DatabaseCon") << QByteArray("127.0.0.1");
+    QTest::newRow("NUL bytes inside and after the value")
+        << literal("[DatabaseConfig]\nServer=nul\0ignored\0\nUser=u\n") << QByteArray("nul");
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[DatabaseConfig]\r\nServer=bom\r\n") << QByteArray("bom");
+    QTest::newRow("duplicate sections: the first is read")
+        << QByteArray("[DatabaseConfig]\nServer=first\n[DATABASECONFIG]\nServer=second\n")
+        << QByteArray("first");
+    QTest::newRow("duplicate sections: a key only in the second is not read")
+        << QByteArray("[DatabaseConfig]\nUser=u\n[DatabaseConfig]\nServer=second\n")
+        << QByteArray("127.0.0.1");
+}
+
+void TestSettingsFaults::startsWithDamagedFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, server);
+    WriteFileBytes(m_file, contents);
+    const Folder folder(openFolder(m_dir->path()));
+
+    QCOMPARE(startCopyIn(folder.fd(), m_config->path()),
+             startLine(programName(), QFile::encodeName(m_dir->path()) + "/", server));
+    QCOMPARE(ReadFileBytes(m_file), contents);
 }
 
 void TestSettingsFaults::oddBytes_data()
