@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -77,6 +78,14 @@ bool killedInTheMiddle(QProcess& writer, const QString& folder)
     writer.kill();
     writer.waitForFinished();
     return true;
+}
+
+// A link at path to a null device of the test's own: a save that wrongly replaced the device
+// would replace that one, never the system's.
+bool linkToOwnDevice(const QString& folder, const QByteArray& path)
+{
+    const QByteArray device = QFile::encodeName(folder + "/device");
+    return mknod(device, S_IFCHR | 0666, makedev(1, 3)) == 0 && symlink(device, path) == 0;
 }
 
 } // namespace
@@ -170,13 +179,22 @@ void TestSettingsSaving::noFileInItsPlaceIsKept()
         QCOMPARE(mkfifo(path, 0644), 0);
     else if (kind == "folder")
         QCOMPARE(mkdir(path, 0755), 0);
-    else
-        QCOMPARE(symlink("/dev/null", path), 0);
+    else if (!linkToOwnDevice(m_dir->path(), path))
+        QSKIP("this machine does not let the test make a device node");
 
     QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
     const QFileInfo info(m_file);
     QCOMPARE(info.isSymLink() ? "device" : info.isDir() ? "folder" : "fifo", kind);
-    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
+    if (kind != "device") {
+        QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
+        return;
+    }
+    QCOMPARE(entriesOf(m_dir->path()), QStringList({"device", "Login.ini"}));
+    struct stat device
+    {
+    };
+    QCOMPARE(lstat(QFile::encodeName(m_dir->filePath("device")), &device), 0);
+    QVERIFY(S_ISCHR(device.st_mode));
 }
 
 void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
