@@ -171,7 +171,7 @@ private slots:
     void programPathLongerThanAnyPath();
     void settingsFileThatIsNoFile_data();
     void settingsFileThatIsNoFile();
-    void fileIsReadUpToOneMegabyte();
+    void fileIsReadUpToEightMegabytes();
     void startsWithDamagedFile_data();
     void startsWithDamagedFile();
     void oddBytes_data();
@@ -278,10 +278,10 @@ void TestSettingsFaults::settingsFileThatIsNoFile()
              startLine(programName(), QFile::encodeName(m_dir->path()) + "/", "127.0.0.1"));
 }
 
-void TestSettingsFaults::fileIsReadUpToOneMegabyte()
+void TestSettingsFaults::fileIsReadUpToEightMegabytes()
 {
     QByteArray filler;
-    for (int i = 0; filler.size() < 2 * 1024 * 1024; ++i)
+    for (int i = 0; filler.size() < 9 * 1024 * 1024; ++i)
         filler += "Filler" + QByteArray::number(i) + "=" + QByteArray(40, 'f') + "\n";
     WriteFileBytes(m_file, "[DatabaseConfig]\nServer=early\n" + filler + "User=late\n");
     const CString file(m_file.toStdString());

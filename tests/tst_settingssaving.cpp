@@ -103,6 +103,7 @@ private slots:
     void noFileInItsPlaceIsKept_data();
     void noFileInItsPlaceIsKept();
     void fileLongerThanWhatIsReadIsKept();
+    void saveThatWouldOutgrowWhatIsReadIsRefused();
     void linkedFileIsReplacedWhereItIs_data();
     void linkedFileIsReplacedWhereItIs();
     void fileSizeLimitFailsTheSave();
@@ -199,15 +200,30 @@ void TestSettingsSaving::noFileInItsPlaceIsKept()
 
 void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
 {
-    // Rewritten from its first megabyte, the file would lose the rest.
+    // Rewritten from its first 8 MB, the file would lose the rest.
     QByteArray old = "[DatabaseConfig]\nServer=old\n[Notes]\n";
-    while (old.size() <= 1024 * 1024)
+    while (old.size() <= 8 * 1024 * 1024)
         old += "note=" + QByteArray(70, 'n') + "\n";
     WriteFileBytes(m_file, old);
 
     QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
     QCOMPARE(ReadFileBytes(m_file), old);
     QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "")), QByteArray("old"));
+}
+
+void TestSettingsSaving::saveThatWouldOutgrowWhatIsReadIsRefused()
+{
+    // Within 8 MB before the save, beyond them after it: the file could no longer be read whole.
+    QByteArray old = "[DatabaseConfig]\nServer=old\n[Notes]\n";
+    while (old.size() < 7 * 1024 * 1024)
+        old += "note=" + QByteArray(70, 'n') + "\n";
+    WriteFileBytes(m_file, old);
+
+    QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, CString(std::string(2 << 20, 's'))));
+    QCOMPARE(ReadFileBytes(m_file), old);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
+    QVERIFY(WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "")), QByteArray("new"));
 }
 
 void TestSettingsSaving::linkedFileIsReplacedWhereItIs_data()

@@ -8,7 +8,7 @@
 // the start is passed over. A path without a folder is looked up in the user's configuration
 // folder.
 //
-// Only a regular file is read, and only its first megabyte: anything else counts as missing.
+// Only a regular file is read, and only its first 8 MB: anything else counts as missing.
 
 #include "WinTypes.h"
 
@@ -21,5 +21,5 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // kept byte for byte, and so is the file's line ending. The file is replaced atomically, under
 // a lock that other writers wait for; a symbolic link is followed to the file it names.
 // Returns FALSE, leaving the file as it was, when it cannot be written: it is read-only, no
-// regular file, or longer than the part that is read.
+// regular file, or longer than the part that is read, before or after the change.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

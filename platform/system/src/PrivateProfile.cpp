@@ -250,5 +250,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         text.lines.push_back(std::move(header));
         text.lines.push_back(entry + text.lineEnd);
     }
-    return update.Replace(join(text)) ? TRUE : FALSE;
+    // A file longer than the part that is read could never be read back whole.
+    const std::string updated = join(text);
+    return updated.size() <= kReadLimit && update.Replace(updated) ? TRUE : FALSE;
 }

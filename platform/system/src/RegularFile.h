@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
-// Far above any real settings file.
-constexpr std::size_t kReadLimit = std::size_t(1) << 20;
+// Far above any real settings file, and room for four values of a megabyte each, the
+// password's protected form being twice as long as the password.
+constexpr std::size_t kReadLimit = std::size_t(8) << 20;
 
 // A descriptor of the regular file at path, opened for reading with flags added (O_CREAT
 // creates it with mode 0666 less the umask); -1 when there is none or it is something else.
