@@ -304,9 +304,8 @@ void TestBadInput::settingsComeBackFromTheFile_data()
         row("connection-string punctuation", "x};DATABASE=/other.db;UID=other;{PWD=a}}b",
             "x};DATABASE=/other.db;UID=other;{PWD=a}}b", true);
         row("equals signs and brackets", "[DatabaseConfig]=PWD=;", "[DatabaseConfig]=PWD=;", true);
-        // The profile format trims blanks around a value; the protected password keeps them.
-        row("blanks around", "  blanks around  ", password ? "  blanks around  " : "blanks around",
-            true);
+        // The profile writer quotes a value with blanks around it, so that they are kept.
+        row("blanks around", "  blanks around  ", "  blanks around  ", true);
         row("quotes", "\"double\" and 'single'", "\"double\" and 'single'", true);
         row("a value in quotes", "\"quoted\"", "\"quoted\"", true);
         // A NUL ends the value, as the profile functions take it.

@@ -2,8 +2,11 @@
 // program folder, else in the user's own copy, with the program folder's file read until that
 // copy exists.
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,14 @@ bool setOwnerAndMode(const QString& folder, uid_t owner, gid_t group, mode_t mod
     return chmod(path, mode) == 0;
 }
 
+// Ends a read that blocked on the FIFO at path by opening it for writing once.
+void releaseReader(const QString& path)
+{
+    const int writer = open(QFile::encodeName(path), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        close(writer);
+}
+
 } // namespace
 
 class TestSettingsStore : public QObject
@@ -68,6 +79,8 @@ private slots:
     void writableProgramFolder();
     void administratorsFileServesUntilTheUserSaves();
     void firstSaveWithoutAnyFile();
+    void programFolderFileThatIsNoFileIsNotCopied_data();
+    void programFolderFileThatIsNoFileIsNotCopied();
     void writableFolderIgnoresOwnCopy();
     void startUpReadsOwnCopy();
 
@@ -204,6 +217,40 @@ void TestSettingsStore::firstSaveWithoutAnyFile()
     };
     QCOMPARE(stat(QFile::encodeName(m_config->path() + "/Quillory"), &ownFolder), 0);
     QCOMPARE(ownFolder.st_mode & 07777, mode_t(0700));
+}
+
+void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO nobody writes to") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied()
+{
+    QFETCH(QString, kind);
+    const CString folder = makeProgramFolder();
+    const QByteArray beside = QFile::encodeName(besideProgram());
+    QCOMPARE(kind == "fifo" ? mkfifo(beside, 0644) : symlink("/dev/zero", beside), 0);
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+
+    // The copy read without bounds would block on the FIFO, or fill the memory from the device.
+    std::atomic<bool> done = false;
+    CString written;
+    std::thread saver([&] {
+        written = SettingsFileForWriting(folder);
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    if (!finished)
+        releaseReader(besideProgram());
+    saver.join();
+    QVERIFY2(finished, "copying the program folder's file blocked");
+
+    QCOMPARE(pathOf(written), ownCopy());
+    QVERIFY(!QFileInfo::exists(ownCopy()));
+    QVERIFY(WriteSetting(written, Settings::kServerKey, "mine"));
+    QCOMPARE(ReadFileBytes(ownCopy()), QByteArray("[DatabaseConfig]\nServer=mine\n"));
 }
 
 void TestSettingsStore::writableFolderIgnoresOwnCopy()

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/socket.h>
@@ -29,6 +30,7 @@
 #include "DataProtection.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
+#include "FullFileSystem.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "OverrideCursor.h"
@@ -235,6 +237,8 @@ private slots:
     void plainPasswordIsStoredProtectedAfterOneSave();
     void saveThatCannotBeWrittenKeepsWindowAndFile();
     void saveWithoutUsableKeyIsReported();
+    void saveToDamagedFileIsReported_data();
+    void saveToDamagedFileIsReported();
     void successfulTestThenCancelWritesNothing_data();
     void successfulTestThenCancelWritesNothing();
     void failedTestKeepsWindowAndValues_data();
@@ -257,6 +261,7 @@ void TestSettingsWindow::init()
     m_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
     QFile::remove(settingsPath());
+    QDir().rmdir(settingsPath()); // left in the file's place by a test of saving faults
     m_article = std::make_unique<ArticleWindowFixture>();
 }
 
@@ -485,6 +490,75 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     QCOMPARE(texts(*window), QStringList({"new server", "database", "user", "新密码"}));
     // Nothing at all is written, not even the values before the password.
     QCOMPARE(ReadFileBytes(settingsPath()), before);
+}
+
+void TestSettingsWindow::saveToDamagedFileIsReported_data()
+{
+    // As root, permission checks pass: the file's mode bits, a folder and a full file system
+    // are what stop the save.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("read-only file")
+        << "read-only" << QStringList({"server", "database", "user", "password"});
+    QTest::newRow("folder in the file's place")
+        << "folder" << QStringList({"127.0.0.1", "", "sa", "908172"});
+    QTest::newRow("file on a full file system")
+        << "full" << QStringList({"server", "database", "user", "password"});
+}
+
+void TestSettingsWindow::saveToDamagedFileIsReported()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, shown);
+    const QByteArray path = QFile::encodeName(settingsPath());
+    std::optional<FullFileSystem> full;
+    QString file = settingsPath();
+    if (fault == "folder") {
+        QCOMPARE(mkdir(path, 0755), 0);
+    } else if (fault == "full") {
+        full.emplace();
+        if (!full->mounted())
+            QSKIP(qPrintable(full->why()));
+        file = full->path() + "/Login.ini";
+        QCOMPARE(symlink(QFile::encodeName(file), path), 0);
+    }
+    if (fault != "folder")
+        writeSettings(shown);
+    const QByteArray old = ReadFileBytes(file);
+    if (fault == "read-only")
+        QCOMPARE(chmod(path, 0444), 0);
+    if (fault == "full")
+        QVERIFY(full->fill());
+
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    QCOMPARE(texts(*window), shown);
+    const QStringList typed({"新服务器", "新数据库", "新用户", "新密码"});
+    typeAll(*window, typed);
+    click(*window, IDOK);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), typed);
+    const QFileInfo info(settingsPath());
+    if (fault == "folder") {
+        QVERIFY(info.isDir());
+        QCOMPARE(QDir(settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    } else {
+        QCOMPARE(ReadFileBytes(file), old);
+        QCOMPARE(info.isSymLink(), fault == "full");
+    }
+    if (fault == "full") {
+        QCOMPARE(
+            QDir(full->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"filler", "Login.ini"}));
+        QVERIFY(QFile::remove(settingsPath()));
+    }
+    QCOMPARE(QDir(QString::fromStdString(ProgramFolder().str()))
+                 .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden),
+             fault == "full" ? QStringList() : QStringList({"Login.ini"}));
 }
 
 void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()

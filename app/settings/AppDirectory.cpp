@@ -1,5 +1,7 @@
 #include "AppDirectory.h"
 
+#include <climits>
+
 #include "ModuleFileName.h"
 
 CString AppDirectoryOf(const CString& executablePath)
@@ -11,7 +13,10 @@ CString AppDirectoryOf(const CString& executablePath)
 
 CString CurrentAppDirectory()
 {
-    char executable[MAX_PATH];
-    GetModuleFileNameA(nullptr, executable, MAX_PATH);
+    // A path cut to fit would name another folder, with another folder's settings in it.
+    char executable[PATH_MAX];
+    const DWORD length = GetModuleFileNameA(nullptr, executable, PATH_MAX);
+    if (length == 0 || length >= PATH_MAX)
+        return CString();
     return AppDirectoryOf(executable);
 }

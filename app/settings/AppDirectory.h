@@ -7,5 +7,5 @@
 // The executable's path up to and including its last '/', or empty.
 CString AppDirectoryOf(const CString& executablePath);
 
-// The running program's folder; empty when its path cannot be had.
+// The running program's folder; empty when its path cannot be had whole.
 CString CurrentAppDirectory();

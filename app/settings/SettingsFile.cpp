@@ -86,15 +86,12 @@ bool fromHex(std::string_view hex, std::string& bytes)
     return true;
 }
 
-std::string unprotect(const std::string& stored)
+bool unprotect(const std::string& stored, std::string& plain)
 {
     std::string sealed;
-    std::string plain;
-    if (stored.starts_with(kProtectedTag) &&
-        fromHex(std::string_view(stored).substr(kProtectedTag.size()), sealed) &&
-        UnprotectUserData(sealed, plain))
-        return plain;
-    return stored;
+    return stored.starts_with(kProtectedTag) &&
+           fromHex(std::string_view(stored).substr(kProtectedTag.size()), sealed) &&
+           UnprotectUserData(sealed, plain);
 }
 
 } // namespace
@@ -115,7 +112,12 @@ CString ReadPassword(const CString& filePath)
 {
     const std::string stored =
         readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword);
-    return cutToValueLimit(unprotect(stored));
+    std::string plain;
+    const bool opened = unprotect(stored, plain);
+    // One result, returned in place, so that no copy of it is left behind unwiped.
+    CString password = cutToValueLimit(opened ? plain : stored);
+    WipeText(plain);
+    return password;
 }
 
 bool SettingFitsTheFile(const CString& value)

@@ -1,13 +1,11 @@
 #include "SettingsStore.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
 
-#include "AtomicFile.h"
+#include "FileCopy.h"
 #include "SettingsFile.h"
 #include "UserConfigDir.h"
 #include "WritableFolder.h"
@@ -45,15 +43,11 @@ void makeOwnFolder()
 }
 
 // Without a readable file beside the program, or when the copy fails, there is no copy: the
-// writes then start a file of their own.
+// writes then start a file of their own. A FIFO or device in the file's place is no file to
+// copy and would block the save or fill the memory.
 void copyFile(const CString& from, const CString& to)
 {
-    std::ifstream source(from.str(), std::ios::binary);
-    if (!source)
-        return;
-    const std::string contents{std::istreambuf_iterator<char>(source), {}};
-    if (!source.bad())
-        ReplaceFileAtomically(to.str(), contents);
+    CopyFileAtomically(from.str(), to.str());
 }
 
 } // namespace

@@ -1,8 +1,33 @@
 #pragma once
 
+// One read-modify-write of a file that another program may be updating at the same moment.
+// Symbolic links are followed to the file they name, which is created empty when missing and
+// held under an exclusive advisory lock until the update ends, so that two updates never
+// interleave. The new contents replace the file in one step: a temporary beside it is written,
+// flushed and renamed over it, keeping its permission bits; temporaries that a writer left
+// behind when it died are removed by the next update.
+
+#include <cstddef>
+#include <optional>
 #include <string>
 
-// Replaces the file at path with contents in one step: a temporary file in the same folder is
-// written, flushed and renamed over the old one, keeping the old file's permission bits. On
-// any failure the old file is left as it was and false is returned.
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents);
+class AtomicFileUpdate
+{
+public:
+    explicit AtomicFileUpdate(const std::string& path);
+    AtomicFileUpdate(const AtomicFileUpdate&) = delete;
+    AtomicFileUpdate& operator=(const AtomicFileUpdate&) = delete;
+    ~AtomicFileUpdate();
+
+    // The file's contents; nothing when it must not be replaced: it is no regular file, it is
+    // read-only (by its permission bits too, which root would pass), it cannot be read, or it is
+    // longer than limit, which a rewrite would cut short.
+    std::optional<std::string> Read(std::size_t limit) const;
+
+    // On any failure the file is left as it was and false is returned.
+    bool Replace(const std::string& contents) const;
+
+private:
+    std::string m_path; // the file itself, its links followed
+    int m_fd = -1;      // open and locked while the update lasts
+};

@@ -11,3 +11,7 @@ bool ProtectUserData(const std::string& plain, std::string& sealed);
 // Opens what ProtectUserData sealed; false for anything that does not authenticate under the
 // user's key (another user's data, damaged data, no key).
 bool UnprotectUserData(const std::string& sealed, std::string& plain);
+
+// Overwrites the text's bytes, in a way the compiler cannot leave out, and empties it: for the
+// copies of a password before they are freed.
+void WipeText(std::string& text);

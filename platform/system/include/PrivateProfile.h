@@ -2,8 +2,13 @@
 
 // Private-profile (INI) files: "[section]" headers followed by "key=value" lines. Sections and
 // keys match without regard to ASCII case and the first occurrence wins; blanks around keys and
-// values are trimmed; lines starting with ';' are comments. A path without a folder is looked
-// up in the user's configuration folder.
+// values are trimmed, then double quotes around a value taken off (the writer quotes a value
+// that would otherwise lose its blanks or quotes); a NUL byte ends a value; lines starting
+// with ';' are comments. Lines end in "\r\n", "\n" or a lone "\r"; a UTF-8 byte-order mark at
+// the start is passed over. A path without a folder is looked up in the user's configuration
+// folder.
+//
+// Only a regular file is read, and only its first 8 MB: anything else counts as missing.
 
 #include "WinTypes.h"
 
@@ -13,6 +18,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                DWORD size, LPCSTR fileName);
 
 // Sets the key to value, creating the file and the section when missing; every other line is
-// kept byte for byte, and so is the file's line ending. The file is replaced atomically.
-// Returns FALSE, leaving the file as it was, when it cannot be written.
+// kept byte for byte, and so is the file's line ending. The file is replaced atomically, under
+// a lock that other writers wait for; a symbolic link is followed to the file it names.
+// Returns FALSE, leaving the file as it was, when it cannot be written: it is read-only, no
+// regular file, or longer than the part that is read, before or after the change.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

@@ -4,8 +4,9 @@
 #include <string>
 
 // The per-user key of the data-protection service. A key file is used only when it is a
-// regular file of this user's that nobody else can read or write; createIfMissing makes one
-// with mode 0600 in a 0700 folder, so that programs starting at once agree on one key.
+// regular file of this user's that nobody else can read or write, in a folder of this user's
+// that nobody else can enter (one of ours with wider permissions is tightened to 0700 first);
+// createIfMissing makes one with mode 0600, so that programs starting at once agree on one key.
 std::optional<std::string> LoadUserKey(bool createIfMissing);
 
 std::string UserKeyPath();

@@ -1,24 +1,119 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RegularFile.h"
+
 namespace {
 
-mode_t modeForReplacement(const std::string& path)
+namespace fs = std::filesystem;
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
+constexpr std::string_view kTemporaryMark = ".new-";
+constexpr std::size_t kTemporaryUniqueChars = 6; // mkstemp's "XXXXXX"
+
+std::string followLinks(std::string path)
 {
-    struct stat old
+    for (int i = 0; i < kMostLinks; ++i) {
+        std::error_code error;
+        const fs::path link(path);
+        if (!fs::is_symlink(fs::symlink_status(link, error)))
+            return path;
+        const fs::path target = fs::read_symlink(link, error);
+        if (error)
+            return path;
+        path = (target.is_absolute() ? target : link.parent_path() / target).string();
+    }
+    return path;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool lockExclusively(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// The lock belongs to the file that was open when it was taken; a writer that renamed a new
+// file into place meanwhile has made it a lock on nothing, so it is taken again on the new one.
+// Each new try means that another writer finished, so the tries end when the others do.
+int openLocked(const std::string& path)
+{
+    for (;;) {
+        const int fd = OpenRegularFile(path, O_CREAT);
+        if (fd < 0)
+            return -1;
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (!lockExclusively(fd) || fstat(fd, &held) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (stat(path.c_str(), &named) == 0 && sameFile(held, named))
+            return fd;
+        close(fd);
+    }
+}
+
+fs::path folderOf(const std::string& path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string temporaryPrefix(const std::string& path)
+{
+    std::string prefix(1, '.');
+    return prefix.append(fs::path(path).filename().string()).append(kTemporaryMark);
+}
+
+// Under the lock no other writer of this file has a temporary, so any found is a dead one's.
+void removeDeadWritersTemporaries(const std::string& path)
+{
+    const std::string prefix = temporaryPrefix(path);
+    DIR* folder = opendir(folderOf(path).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + kTemporaryUniqueChars && name.starts_with(prefix))
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
+// A file-size limit would end the program in the middle of the write; ignored, the write fails
+// with EFBIG and is reported. A handler the program installed is left alone.
+void ignoreFileSizeSignal()
+{
+    struct sigaction current
     {
     };
-    if (stat(path.c_str(), &old) == 0)
-        return old.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool writeAll(int fd, const std::string& contents)
@@ -37,19 +132,51 @@ bool writeAll(int fd, const std::string& contents)
 
 } // namespace
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
+AtomicFileUpdate::AtomicFileUpdate(const std::string& path)
+    : m_path(followLinks(path)), m_fd(openLocked(m_path))
+{}
+
+AtomicFileUpdate::~AtomicFileUpdate()
 {
-    std::vector<char> temporary(path.begin(), path.end());
-    const std::string suffix = ".XXXXXX";
-    temporary.insert(temporary.end(), suffix.begin(), suffix.end());
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+std::optional<std::string> AtomicFileUpdate::Read(std::size_t limit) const
+{
+    struct stat info
+    {
+    };
+    if (m_fd < 0 || fstat(m_fd, &info) != 0 || (info.st_mode & 0222) == 0 ||
+        access(m_path.c_str(), W_OK) != 0)
+        return std::nullopt;
+    bool complete = false;
+    std::optional<std::string> contents = ReadUpTo(m_fd, limit, complete);
+    if (!complete)
+        return std::nullopt;
+    return contents;
+}
+
+bool AtomicFileUpdate::Replace(const std::string& contents) const
+{
+    struct stat info
+    {
+    };
+    if (m_fd < 0 || fstat(m_fd, &info) != 0)
+        return false;
+    ignoreFileSizeSignal();
+    removeDeadWritersTemporaries(m_path);
+    const std::string pattern = (folderOf(m_path) / temporaryPrefix(m_path)).string() +
+                                std::string(kTemporaryUniqueChars, 'X');
+    std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-    const int fd = mkstemp(temporary.data());
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok =
-        fchmod(fd, modeForReplacement(path)) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
+        fchmod(fd, info.st_mode & 07777) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    if (!ok || !closed || rename(temporary.data(), path.c_str()) != 0) {
+    if (!ok || !closed || rename(temporary.data(), m_path.c_str()) != 0) {
         unlink(temporary.data());
         return false;
     }

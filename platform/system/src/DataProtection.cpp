@@ -54,12 +54,20 @@ bool UnprotectUserData(const std::string& sealed, std::string& plain)
     if (!key)
         return false;
     KeyWiper wiper(*key);
-    std::string opened(sealed.size() - kOverhead, '\0');
+    // Opened in place: a copy of the plain text moved into plain would stay behind unwiped.
+    plain.assign(sealed.size() - kOverhead, '\0');
     const unsigned char* nonce = bytes(sealed);
-    if (crypto_secretbox_open_easy(bytes(opened), nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(bytes(plain), nonce + crypto_secretbox_NONCEBYTES,
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
-                                   bytes(*key)) != 0)
+                                   bytes(*key)) != 0) {
+        WipeText(plain);
         return false;
-    plain = std::move(opened);
+    }
     return true;
+}
+
+void WipeText(std::string& text)
+{
+    sodium_memzero(text.data(), text.size());
+    text.clear();
 }

@@ -1,7 +1,5 @@
 #include "PrivateProfile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -10,9 +8,11 @@
 #include <vector>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "CodePage.h"
+#include "RegularFile.h"
 #include "UserConfigDir.h"
 
 namespace {
@@ -28,49 +28,73 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+bool quoted(std::string_view value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
 bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The file as lines, each with its own terminator ("\n", "\r\n" or none for a last line).
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file as lines, each with its own line end: "\r\n", "\n", a lone "\r", or none for a last
+// line. A byte-order mark before the first line is kept apart, so that the first line reads
+// as any other.
 struct ProfileText
 {
+    std::string byteOrderMark;
     std::vector<std::string> lines;
     std::string lineEnd = "\n";
 };
 
-std::optional<std::string> readFile(const std::string& path, bool& missing)
+std::string_view lineEndOf(std::string_view line)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    missing = !file && errno == ENOENT;
-    if (!file)
+    if (line.ends_with("\r\n"))
+        return line.substr(line.size() - 2);
+    if (line.ends_with('\n') || line.ends_with('\r'))
+        return line.substr(line.size() - 1);
+    return {};
+}
+
+// Up to the limit; a file that cannot be read, or that is no regular file, counts as missing.
+std::optional<std::string> readFile(const std::string& path)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
         return std::nullopt;
-    std::string contents;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        contents.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
+    bool complete = false;
+    std::optional<std::string> contents = ReadUpTo(fd, kReadLimit, complete);
+    close(fd);
     return contents;
 }
 
-ProfileText splitLines(const std::string& contents)
+ProfileText splitLines(std::string_view contents)
 {
     ProfileText text;
+    if (contents.starts_with(kByteOrderMark)) {
+        text.byteOrderMark = kByteOrderMark;
+        contents.remove_prefix(kByteOrderMark.size());
+    }
+    bool lineEndSeen = false;
     std::size_t start = 0;
     while (start < contents.size()) {
-        const std::size_t newline = contents.find('\n', start);
-        const std::size_t end = newline == std::string::npos ? contents.size() : newline + 1;
-        text.lines.emplace_back(contents, start, end - start);
+        std::size_t end = contents.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = contents.size();
+        else if (contents[end] == '\r' && end + 1 < contents.size() && contents[end + 1] == '\n')
+            end += 2;
+        else
+            end += 1;
+        text.lines.emplace_back(contents.substr(start, end - start));
+        if (!lineEndSeen && !lineEndOf(text.lines.back()).empty()) {
+            text.lineEnd = lineEndOf(text.lines.back());
+            lineEndSeen = true;
+        }
         start = end;
     }
-    const std::size_t firstNewline = contents.find('\n');
-    if (firstNewline != std::string::npos && firstNewline > 0 && contents[firstNewline - 1] == '\r')
-        text.lineEnd = "\r\n";
     return text;
 }
 
@@ -93,9 +117,28 @@ bool isKeyLine(std::string_view line, std::string_view key, std::string_view* va
     const auto equals = content.find('=');
     if (equals == std::string_view::npos || !sameName(trim(content.substr(0, equals)), key))
         return false;
-    if (value)
-        *value = trim(content.substr(equals + 1));
+    // A NUL byte ends the value, as it would end it in any text the value is put into.
+    if (value) {
+        const std::string_view rest = content.substr(equals + 1);
+        *value = trim(rest.substr(0, rest.find('\0')));
+        if (quoted(*value))
+            *value = value->substr(1, value->size() - 2);
+    }
     return true;
+}
+
+// Blanks at a value's edges would be trimmed when it is read, and quotes around it taken off:
+// such a value is written in quotes, so that it reads back as it was written.
+std::string entryFor(std::string_view key, std::string_view value)
+{
+    const bool blankEdge =
+        !value.empty() && (kBlanks.find(value.front()) != std::string_view::npos ||
+                           kBlanks.find(value.back()) != std::string_view::npos);
+    std::string entry(key);
+    entry += '=';
+    if (blankEdge || quoted(value))
+        return entry.append(1, '"').append(value).append(1, '"');
+    return entry.append(value);
 }
 
 // Where a key stands in a file, or where it would be added.
@@ -133,7 +176,7 @@ KeyPlace findKey(const ProfileText& text, std::string_view section, std::string_
 
 std::string join(const ProfileText& text)
 {
-    std::string contents;
+    std::string contents = text.byteOrderMark;
     for (const std::string& line : text.lines)
         contents += line;
     return contents;
@@ -141,7 +184,7 @@ std::string join(const ProfileText& text)
 
 void terminate(std::string& line, const std::string& lineEnd)
 {
-    if (line.empty() || line.back() != '\n')
+    if (lineEndOf(line).empty())
         line += lineEnd;
 }
 
@@ -161,9 +204,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!buffer || size == 0)
         return 0;
     std::string_view result = defaultValue ? defaultValue : "";
-    bool missing = false;
     const auto contents =
-        section && key && fileName ? readFile(ResolveProfilePath(fileName), missing) : std::nullopt;
+        section && key && fileName ? readFile(ResolveProfilePath(fileName)) : std::nullopt;
     ProfileText text;
     if (contents) {
         text = splitLines(*contents);
@@ -183,18 +225,19 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (!section || !key || !value || !fileName || std::strpbrk(value, "\r\n"))
         return FALSE;
     const std::string path = ResolveProfilePath(fileName);
-    bool missing = false;
-    const auto contents = readFile(path, missing);
-    if (!contents && !missing)
+    if (!ensureFolder(path))
         return FALSE;
-    ProfileText text = splitLines(contents.value_or(""));
+    const AtomicFileUpdate update(path);
+    const std::optional<std::string> contents = update.Read(kReadLimit);
+    if (!contents)
+        return FALSE;
+    ProfileText text = splitLines(*contents);
     const KeyPlace place = findKey(text, section, key);
-    const std::string entry = std::string(key) + "=" + value;
+    const std::string entry = entryFor(key, value);
 
     if (place.key) {
         std::string& line = text.lines[*place.key];
-        const bool crlf = line.size() >= 2 && line.ends_with("\r\n");
-        line = entry + (line.ends_with('\n') ? (crlf ? "\r\n" : "\n") : "");
+        line = entry + std::string(lineEndOf(line));
     } else if (place.section) {
         terminate(text.lines[place.lastContent], text.lineEnd);
         text.lines.insert(text.lines.begin() + static_cast<long>(place.lastContent) + 1,
@@ -207,7 +250,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         text.lines.push_back(std::move(header));
         text.lines.push_back(entry + text.lineEnd);
     }
-    if (missing && !ensureFolder(path))
-        return FALSE;
-    return ReplaceFileAtomically(path, join(text)) ? TRUE : FALSE;
+    // A file longer than the part that is read could never be read back whole.
+    const std::string updated = join(text);
+    return updated.size() <= kReadLimit && update.Replace(updated) ? TRUE : FALSE;
 }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
+constexpr const char* kKeyName = "user.key";
 
 std::string keyFolder()
 {
@@ -35,9 +36,29 @@ bool makeFolder(const std::string& path, mode_t mode)
            (mkdir(path.c_str(), mode) == 0 || errno == EEXIST);
 }
 
-std::optional<std::string> readKey(const std::string& path)
+// The key folder, open, when it is a real folder of this user's that nobody else may enter. A
+// folder of ours made with wider permissions (by a generous umask, say) is tightened: otherwise
+// no key could ever be kept in it.
+int openKeyFolder()
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(keyFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    const bool usable = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+                        ((info.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+    if (!usable) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::string> readKey(int folder)
+{
+    const int fd = openat(folder, kKeyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info
@@ -57,19 +78,12 @@ std::optional<std::string> readKey(const std::string& path)
 
 // Writes a new key beside the final name and links it into place: link fails when another
 // program got there first, and a reader never sees a half-written key.
-void createKey(const std::string& path)
+void createKey(int folder)
 {
-    const std::string folder = keyFolder();
-    struct stat info
-    {
-    };
-    if (!makeFolder(folder, 0700) || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        !ownedAndPrivate(info))
-        return;
     std::vector<unsigned char> key(kKeyBytes);
     randombytes_buf(key.data(), key.size());
-    const std::string temporary = path + "." + std::to_string(getpid()) + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string temporary = std::string(kKeyName) + "." + std::to_string(getpid()) + ".new";
+    const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const bool written =
@@ -77,26 +91,33 @@ void createKey(const std::string& path)
     close(fd);
     sodium_memzero(key.data(), key.size());
     if (written)
-        link(temporary.c_str(), path.c_str());
-    unlink(temporary.c_str());
+        linkat(folder, temporary.c_str(), folder, kKeyName, 0);
+    unlinkat(folder, temporary.c_str(), 0);
 }
 
 } // namespace
 
 std::string UserKeyPath()
 {
-    return keyFolder() + "/user.key";
+    return keyFolder() + "/" + kKeyName;
 }
 
 std::optional<std::string> LoadUserKey(bool createIfMissing)
 {
     if (sodium_init() < 0)
         return std::nullopt;
-    const std::string path = UserKeyPath();
+    if (createIfMissing && !makeFolder(keyFolder(), 0700))
+        return std::nullopt;
+    const int folder = openKeyFolder();
+    if (folder < 0)
+        return std::nullopt;
     struct stat info
     {
     };
-    if (createIfMissing && lstat(path.c_str(), &info) != 0 && errno == ENOENT)
-        createKey(path);
-    return readKey(path);
+    if (createIfMissing && fstatat(folder, kKeyName, &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT)
+        createKey(folder);
+    std::optional<std::string> key = readKey(folder);
+    close(folder);
+    return key;
 }

@@ -1,5 +1,7 @@
 #include "WinApp.h"
 
+#include <climits>
+
 #include <QApplication>
 
 #include "FontSubstitution.h"
@@ -13,8 +15,11 @@ CWinApp* g_app = nullptr;
 
 std::string nameFromExecutable()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A path cut to fit would end in some folder's name instead of the program's.
+    char path[PATH_MAX];
+    const DWORD length = GetModuleFileNameA(nullptr, path, PATH_MAX);
+    if (length == 0 || length >= PATH_MAX)
+        return {};
     std::string name = path;
     if (const auto slash = name.rfind('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
