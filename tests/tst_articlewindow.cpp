@@ -15,6 +15,7 @@
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "ServerConnectionEnder.h"
 #include "SharedObjectsReset.h"
 
 namespace {
@@ -50,6 +51,7 @@ private slots:
     void failedLoadAtOpeningShowsOneBox_data();
     void failedLoadAtOpeningShowsOneBox();
     void failedReloadKeepsTheRows();
+    void serverEndedDuringTheLoadShowsTheLoadFailure();
 
 private:
     std::unique_ptr<ArticleWindowFixture> m_fixture;
@@ -488,6 +490,37 @@ void TestArticleWindow::failedReloadKeepsTheRows()
     QCOMPARE(m_fixture->rows(), loaded);
     QCOMPARE(m_fixture->list().model()->rowCount(), 2);
     QCOMPARE(m_fixture->list().model()->index(1, 1).data().toString(), QString("second"));
+}
+
+void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
+{
+    if (CurrentEngine() != Engine::PostgreSql)
+        QSKIP("only a server's process can be ended under a connection");
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    // Far more than a socket holds, so that the server waits on the list's reading.
+    db.execute("INSERT INTO Article (Title, Body, Author, CategoryId) SELECT 'title ' || n, "
+               "repeat('body ', 40), 'author', ? FROM generate_series(1, 100000) AS n",
+               {id});
+    // Whether the driver survives depends on where in its reading the end meets it.
+    for (int run = 1; run <= 5; ++run) {
+        ResetSharedObjects();
+        m_fixture->connect();
+        MessageBoxRecorder boxes;
+        {
+            const ServerConnectionEnder ender(db.connectionString());
+            m_fixture->open();
+            QTRY_VERIFY2(ender.ended(), qPrintable(QString("run %1").arg(run)));
+        }
+        QCOMPARE(boxes.calls.size(), std::size_t(1));
+        const MessageBoxCall& box = boxes.calls.front();
+        QCOMPARE(box.text.str(), std::string("数据加载失败"));
+        QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
+        QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
+        QCOMPARE(box.owner, &m_fixture->window());
+        QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+        QCOMPARE(m_fixture->list().model()->rowCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestArticleWindow)

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include "DecimalCommaLocale.h"
 #include "Listener.h"
 #include "ScratchDatabase.h"
+#include "SettingsFile.h"
 
 namespace {
 
@@ -51,6 +54,8 @@ private slots:
     void boundValuesComeBackUnchanged();
     void timeoutsHaveTheComponentDefaults();
     void connectionTimeoutHoldsAgainstSilentPeer();
+    void punctuationInThePasswordReachesTheServer_data();
+    void punctuationInThePasswordReachesTheServer();
 
 private:
     std::unique_ptr<ScratchDatabase> m_db;
@@ -303,6 +308,34 @@ void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
     // Far below the 200 s a driver without a login time-out waits.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(connection->GetState(), long(adStateClosed));
+}
+
+void TestComponent::punctuationInThePasswordReachesTheServer_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("braces and a semicolon") << "p}a;s{s";
+    QTest::newRow("a doubled closing brace") << "a}}b";
+    QTest::newRow("another login after a brace") << "x};UID=postgres;{";
+    QTest::newRow("blanks at the edges and equals") << " =pw= ";
+}
+
+// The PostgreSQL driver reads braces as the driver manager does: the password, as the
+// server checks it, is the one given.
+void TestComponent::punctuationInThePasswordReachesTheServer()
+{
+    if (CurrentEngine() != Engine::PostgreSql)
+        QSKIP("the SQLite driver has no logins");
+    QFETCH(QString, password);
+    const std::string role = "quillory_test_login_" + std::to_string(getpid());
+    m_db->execute(("DROP ROLE IF EXISTS " + role).c_str());
+    m_db->execute(
+        ("CREATE ROLE " + role + " LOGIN PASSWORD '" + password.toStdString() + "'").c_str());
+    {
+        _ConnectionPtr login = OpenConnection(FormatConnectionString(
+            m_db->server, CString(role), CString(password.toStdString()), m_db->database));
+        QCOMPARE(text(OpenRecordset(login, "SELECT current_user"), 0).str(), role);
+    }
+    m_db->execute(("DROP ROLE " + role).c_str());
 }
 
 QTEST_GUILESS_MAIN(TestComponent)

@@ -1,7 +1,9 @@
-// What the component adds to a connection string for particular drivers.
+// What the component adds to a connection string for particular drivers, and how it writes
+// the string out again for the drivers that read values in a way of their own.
 
 #include <QTest>
 
+#include "ComError.h"
 #include "DriverQuirks.h"
 
 class TestDriverQuirks : public QObject
@@ -11,42 +13,84 @@ class TestDriverQuirks : public QObject
 private slots:
     void adjust_data();
     void adjust();
+    void valueTheDriverCannotReadIsRefused_data();
+    void valueTheDriverCannotReadIsRefused();
 };
 
 void TestDriverQuirks::adjust_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("added");
+    QTest::addColumn<long>("commandTimeout");
+    QTest::addColumn<QString>("expected");
     const QString tds = "driver={/usr/lib/odbc/libtdsodbc.so};";
-    QTest::newRow("FreeTDS, bare host") << tds + "SERVER=db;UID=sa"
-                                        << ";Port=1433;TDS_Version=7.3";
-    QTest::newRow("FreeTDS, host and port") << tds + "SERVER=db,1500;UID=sa"
-                                            << ";TDS_Version=7.3";
-    QTest::newRow("FreeTDS, named instance") << tds + "SERVER=db\\SQLEXPRESS"
-                                             << ";TDS_Version=7.3";
-    QTest::newRow("FreeTDS, version given") << tds + "SERVER=db,1;TDS_Version=8.0"
-                                            << "";
-    QTest::newRow("SQLite streams its rows")
-        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db"
-        << ";StepAPI=1";
-    QTest::newRow("SQLite, set already") << "driver=/x/libsqlite3odbc.so;StepAPI=0"
-                                         << "";
-    QTest::newRow("PostgreSQL streams its rows")
-        << "driver={/usr/lib/odbc/psqlodbcw.so};SERVER=/run;DATABASE=d"
-        << ";UseDeclareFetch=1;Fetch=2000";
-    QTest::newRow("other drivers are left alone") << "driver={/opt/other.so};SERVER=db"
-                                                  << "";
-    QTest::newRow("no driver") << "SERVER=db"
-                               << "";
+    const QString tdsOut = "driver=/usr/lib/odbc/libtdsodbc.so;";
+    QTest::newRow("FreeTDS, bare host")
+        << tds + "SERVER=db;UID=sa" << 30L << tdsOut + "SERVER=db;UID=sa;Port=1433;TDS_Version=7.3";
+    QTest::newRow("FreeTDS, host and port")
+        << tds + "SERVER=db,1500;UID=sa" << 30L << tdsOut + "SERVER=db,1500;UID=sa;TDS_Version=7.3";
+    QTest::newRow("FreeTDS, named instance")
+        << tds + "SERVER=db\\SQLEXPRESS" << 30L << tdsOut + "SERVER=db\\SQLEXPRESS;TDS_Version=7.3";
+    QTest::newRow("FreeTDS, version given")
+        << tds + "SERVER=db,1;TDS_Version=8.0" << 30L << tdsOut + "SERVER=db,1;TDS_Version=8.0";
+    QTest::newRow("FreeTDS, a closing brace without braces")
+        << tds + "SERVER=db,1;PWD={a}}b};TDS_Version=7.3" << 30L
+        << tdsOut + "SERVER=db,1;PWD=a}b;TDS_Version=7.3";
+    QTest::newRow("FreeTDS, a semicolon in braces")
+        << tds + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3" << 30L
+        << tdsOut + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3";
+    QTest::newRow("SQLite streams its rows and waits for locks")
+        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << 30L
+        << "driver=/usr/lib/odbc/libsqlite3odbc.so;DATABASE=/tmp/a.db;StepAPI=1;Timeout=30000";
+    QTest::newRow("SQLite, braces and blanks as they are")
+        << "driver=/x/libsqlite3odbc.so;DATABASE={/tmp/a}} b .db }" << 5L
+        << "driver=/x/libsqlite3odbc.so;DATABASE=/tmp/a} b .db ;StepAPI=1;Timeout=5000";
+    QTest::newRow("SQLite, no command time-out")
+        << "driver=/x/libsqlite3odbc.so" << 0L
+        << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
+    QTest::newRow("SQLite, a time-out beyond the driver's count")
+        << "driver=/x/libsqlite3odbc.so" << 3000000L
+        << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
+    QTest::newRow("SQLite, set already") << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7" << 30L
+                                         << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7";
+    QTest::newRow("PostgreSQL reads its results whole")
+        << "driver={/usr/lib/odbc/psqlodbcw.so};SERVER=/run;DATABASE=d" << 30L
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run;DATABASE=d;UseDeclareFetch=0";
+    QTest::newRow("other drivers are left alone")
+        << "driver={/opt/other.so};SERVER=db" << 30L << "driver={/opt/other.so};SERVER=db";
+    QTest::newRow("no driver") << "SERVER=db" << 30L << "SERVER=db";
 }
 
 void TestDriverQuirks::adjust()
 {
     QFETCH(QString, given);
-    QFETCH(QString, added);
-    QCOMPARE(
-        QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given.toStdString())),
-        given + added);
+    QFETCH(long, commandTimeout);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(AdjustConnectionStringForDriver(
+                 SQL_NULL_HENV, given.toStdString(), commandTimeout)),
+             expected);
+}
+
+void TestDriverQuirks::valueTheDriverCannotReadIsRefused_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("FreeTDS, closing brace and semicolon")
+        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1;UID={x}};UID=other}";
+    QTest::newRow("FreeTDS, closing brace and a blank at the end")
+        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1;PWD={a}} }";
+    QTest::newRow("FreeTDS, opening and closing brace") << "driver=/x/libtdsodbc.so;PWD={{a}}}";
+    QTest::newRow("SQLite, semicolon") << "driver=/x/libsqlite3odbc.so;DATABASE={/a;b.db}";
+    QTest::newRow("SQLite, opening brace first") << "driver=/x/libsqlite3odbc.so;UID={{x}";
+}
+
+void TestDriverQuirks::valueTheDriverCannotReadIsRefused()
+{
+    QFETCH(QString, given);
+    try {
+        AdjustConnectionStringForDriver(SQL_NULL_HENV, given.toStdString(), 30);
+        QFAIL("the value was passed on");
+    } catch (const _com_error& error) {
+        QCOMPARE(error.Error(), E_INVALIDARG);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDriverQuirks)

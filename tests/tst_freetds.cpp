@@ -12,6 +12,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TdsLoginServer.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ private slots:
     void defaultsReachPort1433();
     void explicitPortIsKept();
     void timeoutHoldsAgainstSilentPeer();
+    void loginReachesTheServerOrIsRefused_data();
+    void loginReachesTheServerOrIsRefused();
 };
 
 void TestFreeTds::initTestCase()
@@ -93,6 +96,76 @@ void TestFreeTds::timeoutHoldsAgainstSilentPeer()
     QVERIFY(silent.accepted() >= 1);
     // Far below the 200 s that the driver waits without a fixed protocol version.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFreeTds::loginReachesTheServerOrIsRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    const auto row = [](const char* name, const char* field, const QString& value, bool refused) {
+        QTest::newRow(name) << QString(field) << value << refused;
+    };
+    row("user, plain", "user", "sa", false);
+    row("user, another login in braces", "user", "x};UID=other;{", true);
+    row("user, another login", "user", "x;UID=other", false);
+    row("user, closing brace", "user", "a}b", false);
+    row("user, braces", "user", "{x}", true);
+    row("user, opening brace", "user", "a{b", false);
+    row("user, blanks at the edges", "user", " x ", false);
+    row("user, equals", "user", "UID=other", false);
+    row("user, quotes", "user", "'x\" \"y'", false);
+    row("password, closing brace", "password", "a}b", false);
+    row("password, doubled closing brace", "password", "a}}b", false);
+    row("password, closing brace and semicolon", "password", "a};b", true);
+    row("password, closing brace at the end, blank", "password", "a} ", true);
+    row("password, semicolon and braces", "password", "a;{b", false);
+    row("password, equals", "password", "=a==b=", false);
+    row("password, blanks", "password", "  a b  ", false);
+    row("password, empty", "password", "", false);
+    row("database, another database", "database", "x;DATABASE=other", false);
+    row("database, closing brace", "database", "d}", false);
+    row("database, quotes and blank", "database", "\"my db\"", false);
+}
+
+void TestFreeTds::loginReachesTheServerOrIsRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    TdsLoginServer server;
+    QVERIFY(server.listening());
+    const CString text(value.toStdString());
+    const TdsLogin expected{field == "user" ? text.str() : "sa",
+                            field == "password" ? text.str() : "secret",
+                            field == "database" ? text.str() : "articles"};
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionTimeout(5);
+    connection->PutConnectionString(_bstr_t(FormatConnectionString(
+        CString("127.0.0.1," + std::to_string(server.port())), CString(expected.user),
+        CString(expected.password), CString(expected.database))));
+    HRESULT opened = S_OK;
+    try {
+        connection->Open("", "", "", 0);
+    } catch (const _com_error& error) {
+        opened = error.Error();
+    }
+    // The stand-in hangs up after the login, so no open succeeds.
+    QVERIFY(FAILED(opened));
+    if (refused) {
+        QCOMPARE(opened, E_INVALIDARG);
+        QVERIFY(server.logins().empty());
+        return;
+    }
+    QVERIFY(opened != E_INVALIDARG);
+    const std::vector<TdsLogin> logins = server.logins();
+    QVERIFY(!logins.empty());
+    for (const TdsLogin& login : logins) {
+        QCOMPARE(QString::fromStdString(login.user), QString::fromStdString(expected.user));
+        QCOMPARE(QString::fromStdString(login.password), QString::fromStdString(expected.password));
+        QCOMPARE(QString::fromStdString(login.database), QString::fromStdString(expected.database));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFreeTds)

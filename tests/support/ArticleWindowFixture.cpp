@@ -26,6 +26,10 @@ ArticleWindowFixture::~ArticleWindowFixture()
 
 void ArticleWindowFixture::connect()
 {
+    // A server keeps its tables' statistics current; without them PostgreSQL may plan the
+    // article query's join the other way round and give the rows in another order.
+    if (CurrentEngine() == Engine::PostgreSql)
+        m_db->execute("ANALYZE");
     m_db->writeSettingsFile(ProgramFolder());
     const std::size_t shown = m_boxes.calls.size();
     theApp.ConnectDatabase();

@@ -68,7 +68,7 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
 
     const SQLHENV environment = m_impl->environment->handle();
     std::u16string text = ToWide(AdjustConnectionStringForDriver(
-        environment, WideToMultiByte(m_impl->connectionString.wide())));
+        environment, WideToMultiByte(m_impl->connectionString.wide()), m_impl->commandTimeout));
     Odbc::Handle connection(SQL_HANDLE_DBC, environment);
     connection.check(SQLSetConnectAttrW(
         connection.get(), SQL_ATTR_LOGIN_TIMEOUT,

@@ -29,6 +29,56 @@ std::size_t readBraced(std::string_view text, std::size_t i, std::string& value)
     return i;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool blankAtAnEdge(std::string_view value)
+{
+    return !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+}
+
+// A value that the driver manager and every driver read as it stands.
+bool plain(std::string_view value)
+{
+    return value.find_first_of(";{}") == std::string_view::npos && !blankAtAnEdge(value);
+}
+
+// Braces that a driver ends at the first '}' hold anything else; without braces, a '}' is
+// read as it is, as long as nothing makes the driver manager look for braces.
+std::optional<std::string> quoteWithoutEscape(std::string_view value)
+{
+    if (plain(value))
+        return std::string(value);
+    if (value.find('}') == std::string_view::npos)
+        return "{" + std::string(value) + "}";
+    if (value.find(';') == std::string_view::npos && value.front() != '{' && !blankAtAnEdge(value))
+        return std::string(value);
+    return std::nullopt;
+}
+
+// Without braces a value cannot hold ';', and must not start as a braced one would.
+std::optional<std::string> quoteWithoutBraces(std::string_view value)
+{
+    if (value.find(';') != std::string_view::npos || value.starts_with('{'))
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> quote(std::string_view value, ValueQuoting quoting)
+{
+    switch (quoting) {
+    case ValueQuoting::Odbc:
+        return QuoteConnectionValue(value);
+    case ValueQuoting::BracesEndAtFirstClose:
+        return quoteWithoutEscape(value);
+    case ValueQuoting::NoBraces:
+        return quoteWithoutBraces(value);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<ConnectionAttribute> ParseConnectionAttributes(std::string_view text)
@@ -71,12 +121,7 @@ std::optional<std::string> FindConnectionAttribute(const std::vector<ConnectionA
 
 std::string QuoteConnectionValue(std::string_view value)
 {
-    const auto isBlank = [](char c) {
-        return c == ' ' || c == '\t';
-    };
-    const bool needsBraces = value.find_first_of(";{}") != std::string_view::npos ||
-                             (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
-    if (!needsBraces)
+    if (plain(value))
         return std::string(value);
     std::string braced = "{";
     for (const char c : value) {
@@ -85,4 +130,17 @@ std::string QuoteConnectionValue(std::string_view value)
             braced += '}';
     }
     return braced + "}";
+}
+
+std::optional<std::string>
+FormatConnectionAttributes(const std::vector<ConnectionAttribute>& attributes, ValueQuoting quoting)
+{
+    std::string text;
+    for (const ConnectionAttribute& attribute : attributes) {
+        const std::optional<std::string> value = quote(attribute.value, quoting);
+        if (!value)
+            return std::nullopt;
+        text += (text.empty() ? "" : ";") + attribute.key + "=" + *value;
+    }
+    return text;
 }

@@ -1,8 +1,11 @@
 #include "DriverQuirks.h"
 
+#include <limits>
+
 #include <strings.h>
 
 #include "CodePage.h"
+#include "ComError.h"
 #include "ConnectionAttributes.h"
 
 namespace {
@@ -59,33 +62,56 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-void addUnlessSet(std::string& text, const std::vector<ConnectionAttribute>& attributes,
-                  const char* key, const char* value)
+void addUnlessSet(std::vector<ConnectionAttribute>& attributes, const char* key, std::string value)
 {
     if (!FindConnectionAttribute(attributes, key))
-        text += std::string(";") + key + "=" + value;
+        attributes.push_back({key, std::move(value)});
+}
+
+// SQLite waits for another writer's lock as long as its busy time-out, in milliseconds; a
+// command time-out of 0 waits without limit, as far as the driver can count.
+std::string busyTimeout(long commandTimeoutSeconds)
+{
+    constexpr long kLongest = std::numeric_limits<int>::max();
+    const long milliseconds = commandTimeoutSeconds <= 0 || commandTimeoutSeconds > kLongest / 1000
+                                  ? kLongest
+                                  : commandTimeoutSeconds * 1000;
+    return std::to_string(milliseconds);
+}
+
+std::string formatted(const std::vector<ConnectionAttribute>& attributes, ValueQuoting quoting)
+{
+    const std::optional<std::string> text = FormatConnectionAttributes(attributes, quoting);
+    if (!text)
+        throw _com_error(E_INVALIDARG);
+    return *text;
 }
 
 } // namespace
 
-std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text)
+std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
+                                            long commandTimeout)
 {
-    const auto attributes = ParseConnectionAttributes(text);
+    auto attributes = ParseConnectionAttributes(text);
     const auto driver = FindConnectionAttribute(attributes, "driver");
     if (!driver)
         return text;
     const std::string library = libraryOf(environment, *driver);
-    std::string adjusted = text;
     if (contains(library, kFreeTdsLibrary)) {
         const std::string server = FindConnectionAttribute(attributes, "server").value_or("");
         if (server.find_first_of(",\\") == std::string::npos)
-            addUnlessSet(adjusted, attributes, "Port", kDefaultPort);
-        addUnlessSet(adjusted, attributes, "TDS_Version", kTdsVersion);
-    } else if (contains(library, kSqliteLibrary)) {
-        addUnlessSet(adjusted, attributes, "StepAPI", "1");
-    } else if (contains(library, kPostgreSqlLibrary)) {
-        addUnlessSet(adjusted, attributes, "UseDeclareFetch", "1");
-        addUnlessSet(adjusted, attributes, "Fetch", "2000");
+            addUnlessSet(attributes, "Port", kDefaultPort);
+        addUnlessSet(attributes, "TDS_Version", kTdsVersion);
+        return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
     }
-    return adjusted;
+    if (contains(library, kSqliteLibrary)) {
+        addUnlessSet(attributes, "StepAPI", "1");
+        addUnlessSet(attributes, "Timeout", busyTimeout(commandTimeout));
+        return formatted(attributes, ValueQuoting::NoBraces);
+    }
+    if (contains(library, kPostgreSqlLibrary)) {
+        addUnlessSet(attributes, "UseDeclareFetch", "0");
+        return formatted(attributes, ValueQuoting::Odbc);
+    }
+    return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// What particular drivers need added to a connection string to behave as the program expects.
+// What particular drivers need added to a connection string to behave as the program expects,
+// and the string written out as each of them reads it.
 
 #include <string>
 
@@ -9,8 +10,16 @@
 // - FreeTDS, given a server without a port, never tries the network, and with its protocol
 //   version left to be guessed it ignores the login time-out: it is given SQL Server's default
 //   port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
-// - The SQLite and PostgreSQL drivers keep a whole result in memory of their own before the
-//   first row is fetched, beside the copy the recordset makes: they are told to pass rows on
-//   as they come, as FreeTDS does.
-// Attributes that the string sets already are left as they are.
-std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text);
+// - The SQLite driver keeps a whole result in memory of its own before the first row is
+//   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
+//   FreeTDS does. It waits for another writer's lock as long as it is told: as long as the
+//   command time-out (seconds, the component's default unless given) allows.
+// - The PostgreSQL driver, told to pass rows on through a cursor, dereferences a null pointer
+//   when the server ends the connection while a batch of rows is on its way, whatever the
+//   batch's size; it is told to read the whole result at once, which ends in a clean error.
+// Attributes that the string sets already are left as they are. For these three drivers the
+// string is written out again in the driver's own reading of values (FreeTDS ends a braced
+// value at the first '}', the SQLite driver reads no braces); a value that the driver cannot
+// be given as it is raises E_INVALIDARG rather than reach it as something else.
+std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
+                                            long commandTimeout = 30);
