@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLines.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -20,47 +21,13 @@ QString fromUtf8(const CString& text)
     return QString::fromStdString(text.str());
 }
 
-QString iconName(UINT type)
-{
-    switch (type & MB_ICONMASK) {
-    case 0:
-        return "no icon";
-    case MB_ICONINFORMATION:
-        return "information";
-    case MB_ICONEXCLAMATION:
-        return "exclamation";
-    default:
-        return QString("icon 0x%1").arg(type & MB_ICONMASK, 0, 16);
-    }
-}
-
-QString buttonsName(UINT type)
-{
-    QString name;
-    switch (type & MB_TYPEMASK) {
-    case MB_OK:
-        name = "OK";
-        break;
-    case MB_YESNO:
-        name = "Yes/No";
-        break;
-    default:
-        name = QString("buttons %1").arg(type & MB_TYPEMASK);
-    }
-    if (const UINT other = type & ~(MB_ICONMASK | MB_TYPEMASK))
-        name += QString(" and 0x%1").arg(other, 0, 16);
-    return name;
-}
-
 // A box as one line: caption | text | icon | buttons | owner.
 QString describe(const MessageBoxCall& call, const CWnd& window)
 {
     const QString owner = call.owner == &window ? "article window"
                           : call.owner          ? "another window"
                                                 : "no owner";
-    return QStringList({fromUtf8(call.caption), fromUtf8(call.text), iconName(call.type),
-                        buttonsName(call.type), owner})
-        .join(" | ");
+    return BoxLine(call) + " | " + owner;
 }
 
 QString prompt(const char* text, const char* buttons)

@@ -35,13 +35,18 @@ QString buttonsName(UINT type)
 
 } // namespace
 
+QString BoxLine(const MessageBoxCall& call)
+{
+    return QStringList({QString::fromStdString(call.caption.str()),
+                        QString::fromStdString(call.text.str()), iconName(call.type),
+                        buttonsName(call.type)})
+        .join(" | ");
+}
+
 QStringList BoxLines(const std::vector<MessageBoxCall>& calls)
 {
     QStringList lines;
     for (const MessageBoxCall& call : calls)
-        lines << QStringList({QString::fromStdString(call.caption.str()),
-                              QString::fromStdString(call.text.str()), iconName(call.type),
-                              buttonsName(call.type)})
-                     .join(" | ");
+        lines << BoxLine(call);
     return lines;
 }

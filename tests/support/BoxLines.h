@@ -9,4 +9,5 @@
 
 #include "MessageBox.h"
 
+QString BoxLine(const MessageBoxCall& call);
 QStringList BoxLines(const std::vector<MessageBoxCall>& calls);
