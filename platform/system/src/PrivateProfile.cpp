@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <strings.h>
-#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "CodePage.h"
@@ -62,13 +61,8 @@ std::string_view lineEndOf(std::string_view line)
 // Up to the limit; a file that cannot be read, or that is no regular file, counts as missing.
 std::optional<std::string> readFile(const std::string& path)
 {
-    const int fd = OpenRegularFile(path);
-    if (fd < 0)
-        return std::nullopt;
     bool complete = false;
-    std::optional<std::string> contents = ReadUpTo(fd, kReadLimit, complete);
-    close(fd);
-    return contents;
+    return ReadRegularFile(path, complete);
 }
 
 ProfileText splitLines(std::string_view contents)

@@ -44,3 +44,14 @@ std::optional<std::string> ReadUpTo(int fd, std::size_t limit, bool& complete)
     contents.resize(limit);
     return contents;
 }
+
+std::optional<std::string> ReadRegularFile(const std::string& path, bool& complete)
+{
+    complete = false;
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> contents = ReadUpTo(fd, kReadLimit, complete);
+    close(fd);
+    return contents;
+}

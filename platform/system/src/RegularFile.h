@@ -19,3 +19,7 @@ int OpenRegularFile(const std::string& path, int flags = 0);
 // At most limit bytes from fd; nothing on a read error. complete tells whether the file ended
 // within them.
 std::optional<std::string> ReadUpTo(int fd, std::size_t limit, bool& complete);
+
+// The regular file at path, up to kReadLimit bytes, as ReadUpTo reads it; nothing when there
+// is no such file or it cannot be read.
+std::optional<std::string> ReadRegularFile(const std::string& path, bool& complete);
