@@ -54,6 +54,9 @@ private slots:
     void serverEndedDuringTheLoadShowsTheLoadFailure();
 
 private:
+    // The one box of a failed load, owned by the window, which has opened all the same.
+    void verifyOneLoadFailureBox(const MessageBoxRecorder& boxes);
+
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
 
@@ -65,6 +68,17 @@ void TestArticleWindow::init()
 void TestArticleWindow::cleanup()
 {
     m_fixture.reset();
+}
+
+void TestArticleWindow::verifyOneLoadFailureBox(const MessageBoxRecorder& boxes)
+{
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    const MessageBoxCall& box = boxes.calls.front();
+    QCOMPARE(box.text.str(), std::string("数据加载失败"));
+    QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
+    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
+    QCOMPARE(box.owner, &m_fixture->window());
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
 }
 
 void TestArticleWindow::listsEveryArticleInQueryOrder()
@@ -464,13 +478,7 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
     MessageBoxRecorder boxes;
     m_fixture->open();
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    const MessageBoxCall& box = boxes.calls.front();
-    QCOMPARE(box.text.str(), std::string("数据加载失败"));
-    QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
-    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
-    QCOMPARE(box.owner, &m_fixture->window());
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    verifyOneLoadFailureBox(boxes);
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
 }
 
@@ -512,13 +520,7 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
             m_fixture->open();
             QTRY_VERIFY2(ender.ended(), qPrintable(QString("run %1").arg(run)));
         }
-        QCOMPARE(boxes.calls.size(), std::size_t(1));
-        const MessageBoxCall& box = boxes.calls.front();
-        QCOMPARE(box.text.str(), std::string("数据加载失败"));
-        QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
-        QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
-        QCOMPARE(box.owner, &m_fixture->window());
-        QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+        verifyOneLoadFailureBox(boxes);
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
 }
