@@ -9,6 +9,7 @@
 
 #include "Ado.h"
 #include "DecimalCommaLocale.h"
+#include "ErrorOf.h"
 #include "Listener.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
@@ -18,16 +19,6 @@ namespace {
 CString text(const _RecordsetPtr& recordset, long column)
 {
     return _bstr_t(recordset->GetFields()->GetItem(column)->GetValue());
-}
-
-HRESULT errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
 }
 
 } // namespace
@@ -96,9 +87,9 @@ void TestComponent::creation()
 void TestComponent::emptyPointerRaisesEPointer()
 {
     _RecordsetPtr empty;
-    QCOMPARE(errorOf([&] { empty->Close(); }), E_POINTER);
+    QCOMPARE(ErrorOf([&] { empty->Close(); }), E_POINTER);
     _ConnectionPtr none;
-    QCOMPARE(errorOf([&] { none->PutConnectionString("x"); }), E_POINTER);
+    QCOMPARE(ErrorOf([&] { none->PutConnectionString("x"); }), E_POINTER);
 }
 
 void TestComponent::closeOnClosedRecordsetChangesNothing()
@@ -113,7 +104,7 @@ void TestComponent::closeOnClosedRecordsetChangesNothing()
     recordset = OpenRecordset(m_connection, "SELECT CategoryName FROM Category");
     recordset->Close();
     QCOMPARE(recordset->GetState(), long(adStateClosed));
-    QVERIFY(FAILED(errorOf([&] { recordset->GetadoEOF(); })));
+    QVERIFY(FAILED(ErrorOf([&] { recordset->GetadoEOF(); })));
 }
 
 void TestComponent::emptyResultIsAtEndAtOnce()
@@ -140,7 +131,7 @@ void TestComponent::recordCountCountsRows()
     }
     QCOMPARE(names.size(), 2);
     QCOMPARE(recordset->GetRecordCount(), 2L);
-    QVERIFY(FAILED(errorOf([&] { recordset->MoveNext(); })));
+    QVERIFY(FAILED(ErrorOf([&] { recordset->MoveNext(); })));
 }
 
 void TestComponent::valuesConvertToText_data()
@@ -193,7 +184,7 @@ void TestComponent::nullValueRaises()
     const _RecordsetPtr recordset =
         OpenRecordset(m_connection, "SELECT NULL, CategoryName FROM Category");
     QCOMPARE(recordset->GetFields()->GetItem(0)->GetValue().vt(), VT_NULL);
-    QCOMPARE(errorOf([&] { text(recordset, 0); }), DISP_E_TYPEMISMATCH);
+    QCOMPARE(ErrorOf([&] { text(recordset, 0); }), DISP_E_TYPEMISMATCH);
     QCOMPARE(text(recordset, 1).str(), std::string("x"));
 }
 
@@ -227,7 +218,7 @@ void TestComponent::refusedStatementRaisesWithSqlState()
             QVERIFY(error.HasState("42P01"));
     }
     // The reference to Category is kept: a missing category is refused.
-    const HRESULT refused = errorOf([&] {
+    const HRESULT refused = ErrorOf([&] {
         OpenRecordset(m_connection,
                       "INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
                       {"t", "b", "a", _variant_t(-1)});
@@ -303,7 +294,7 @@ void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
                     .c_str()));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(FAILED(errorOf([&] { connection->Open("", "", "", 0); })));
+    QVERIFY(FAILED(ErrorOf([&] { connection->Open("", "", "", 0); })));
     QCOMPARE(silent.accepted(), 1);
     // Far below the 200 s a driver without a login time-out waits.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));

@@ -12,20 +12,11 @@
 #include <QTest>
 
 #include "Ado.h"
+#include "ErrorOf.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
 
 namespace {
-
-HRESULT errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const _com_error& error) {
-        return error.Error();
-    }
-    return S_OK;
-}
 
 // A database file holding one row that names it, made at a plain path in the folder given
 // and moved to its own.
@@ -128,7 +119,7 @@ void TestSqliteDriver::valueReachesTheDriverOrIsRefused()
     _ConnectionPtr connection;
     connection.CreateInstance(CLSID_Connection);
     connection->PutConnectionString(_bstr_t(connectionString));
-    const HRESULT opened = errorOf([&] { connection->Open("", "", "", 0); });
+    const HRESULT opened = ErrorOf([&] { connection->Open("", "", "", 0); });
     if (refused) {
         QCOMPARE(opened, E_INVALIDARG);
         QCOMPARE(connection->GetState(), long(adStateClosed));
