@@ -59,7 +59,8 @@ std::size_t readRest(SQLHSTMT statement, SQLUSMALLINT column, std::vector<SQLWCH
         if (rc == SQL_NO_DATA || length == SQL_NULL_DATA)
             return characters;
         const bool more = rc == SQL_SUCCESS_WITH_INFO;
-        characters += more ? buffer.size() - 1 : static_cast<std::size_t>(length) / sizeof(SQLWCHAR);
+        characters +=
+            more ? buffer.size() - 1 : static_cast<std::size_t>(length) / sizeof(SQLWCHAR);
         if (!more)
             return characters;
     }

@@ -24,8 +24,8 @@ void finish(QProcess& child, const QString& program)
 {
     if (!child.waitForFinished(kChildTimeoutMs) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)
-        throw std::runtime_error(program.toStdString() + " failed: " +
-                                 child.readAllStandardError().toStdString());
+        throw std::runtime_error(program.toStdString() +
+                                 " failed: " + child.readAllStandardError().toStdString());
 }
 
 } // namespace

@@ -36,8 +36,7 @@ private:
     {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* view = widget ? qobject_cast<QAbstractItemView*>(widget->parentWidget()) : nullptr;
-        return view && view->viewport() == widget && view->model() &&
-               view->model()->rowCount() > 0;
+        return view && view->viewport() == widget && view->model() && view->model()->rowCount() > 0;
     }
 
     bool m_seen = false;

@@ -196,8 +196,7 @@ struct ProcessFigures
 };
 
 // The whole-process figures, the program and the bare loop alternating.
-ProcessFigures processFigures(const ScratchDatabase& db, const CString& emptyConnection,
-                              int size)
+ProcessFigures processFigures(const ScratchDatabase& db, const CString& emptyConnection, int size)
 {
     const ProgramCopy program(db);
     const QStringList bareArguments = {QString::fromStdString(db.connectionString().str()),
@@ -265,8 +264,8 @@ void printRow(const char* engine, int size, const std::vector<double>& ms, bool 
                 engine, size, load, process.firstLoad, component, floor, getData, qt, command,
                 process.program, process.bareProcess, load / floor, process.firstLoad / floor,
                 component / floor, floor / getData, loadQt, command / floor,
-                process.program / process.bareProcess, peak, afterStartUp, text, wideText, peak / text,
-                afterStartUp / text);
+                process.program / process.bareProcess, peak, afterStartUp, text, wideText,
+                peak / text, afterStartUp / text);
     std::fflush(stdout);
 }
 
@@ -341,9 +340,10 @@ int runAll(const QString& largest)
         "9 a process running the floor, from exec to exit: alternating, as many as 2;\n"
         "peak, after: resident memory of the program after start-up above its own with no\n"
         "  rows, at its highest and at the end; UTF-8, UTF-16: the bytes of the rows' texts.\n\n");
-    std::printf("| engine     |    rows |        1 |        2 |        3 |        4 |        5 |   "
-                "      6 |        7 |        8 |        9 |  1/4 |  2/4 |  3/4 |  4/5 |  1/6 |  "
-                "7/4 |  8/9 |    peak |   after |   UTF-8 |  UTF-16 | peak/UTF-8 | after/UTF-8 |\n");
+    std::printf(
+        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |   "
+        "      6 |        7 |        8 |        9 |  1/4 |  2/4 |  3/4 |  4/5 |  1/6 |  "
+        "7/4 |  8/9 |    peak |   after |   UTF-8 |  UTF-16 | peak/UTF-8 | after/UTF-8 |\n");
     std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-"
                 "--------:|---------:|---------:|---------:|-----:|-----:|-----:|-----:|-----:|-"
                 "----:|-----:|--------:|--------:|--------:|--------:|-----:|-----:|\n");
