@@ -40,9 +40,10 @@ QByteArray RunToEnd(const QString& program, const QStringList& arguments,
 }
 
 double ProcessMs(const QString& program, const QStringList& arguments,
-                 const QStringList& environment)
+                 const QStringList& environment, const QString& folder)
 {
     QProcess child;
+    child.setWorkingDirectory(folder);
     QElapsedTimer clock;
     clock.start();
     start(child, program, arguments, environment);

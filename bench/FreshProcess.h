@@ -20,9 +20,10 @@ struct ResidentMemory
 QByteArray RunToEnd(const QString& program, const QStringList& arguments,
                     const QStringList& environment = {});
 
-// The time from starting the program to its end, in ms.
+// The time from starting the program to its end, in ms; it runs in the folder given, or in
+// this one's.
 double ProcessMs(const QString& program, const QStringList& arguments,
-                 const QStringList& environment = {});
+                 const QStringList& environment = {}, const QString& folder = {});
 
 // A child of this benchmark opens its window on the empty database, then loads the list once
 // from the database; the time of that load in ms.

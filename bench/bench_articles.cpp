@@ -178,9 +178,11 @@ public:
     // From exec until its list has painted its rows.
     double runMs() const
     {
+        // In its own folder, so that nothing it makes lands beside the benchmark.
         return ProcessMs(m_program, {},
                          {"QT_QPA_GENERIC_PLUGINS=quillorypaintedexit",
-                          QString("QT_PLUGIN_PATH=") + QUILLORY_PLUGIN_DIR});
+                          QString("QT_PLUGIN_PATH=") + QUILLORY_PLUGIN_DIR},
+                         m_folder.path());
     }
 
 private:
@@ -337,7 +339,8 @@ int runAll(const QString& largest)
         "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000);\n"
         "7 one insert and reload;\n"
         "8 the program's executable from exec until its list has painted its rows, and\n"
-        "9 a process running the floor, from exec to exit: alternating, as many as 2;\n"
+        "9 a process running the floor, from exec to exit: alternating with 8, medians of 9\n"
+        "  of each (5 at 1,000,000);\n"
         "peak, after: resident memory of the program after start-up above its own with no\n"
         "  rows, at its highest and at the end; UTF-8, UTF-16: the bytes of the rows' texts.\n\n");
     std::printf(
