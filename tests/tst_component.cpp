@@ -173,7 +173,8 @@ void TestComponent::rowsBeyondOneBlockComeInOrder()
 void TestComponent::failureWhileReadingKeepsTheRowsBefore()
 {
     if (CurrentEngine() != Engine::Sqlite)
-        QSKIP("the PostgreSQL driver fetches 2000 rows at once: a failure among them fails Open");
+        QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
+              "Open");
     m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                   "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const char* failing = "SELECT CASE WHEN ID = 500 THEN abs(-9223372036854775807 - 1) ELSE ID "
