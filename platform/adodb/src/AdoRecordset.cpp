@@ -1,6 +1,8 @@
 #include <limits>
 #include <new>
 
+#include <malloc.h>
+
 #include "Ado.h"
 #include "AdoConnectionImpl.h"
 #include "AdoErrors.h"
@@ -80,8 +82,13 @@ void Recordset::Impl::readToEnd()
 
 void Recordset::Impl::finishReading()
 {
+    const bool large = reader && (first > 0 || rows.rowCount() > kCacheRows);
     reader.reset();
     connection.reset();
+    // A driver that read the whole result as the statement ran has just freed its copy of it,
+    // in many small pieces that the allocator would otherwise keep from the system.
+    if (large)
+        malloc_trim(0);
 }
 
 Recordset::Recordset() : m_impl(std::make_unique<Impl>()), m_fields(std::make_unique<Fields>(*this))
