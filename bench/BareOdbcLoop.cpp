@@ -8,8 +8,12 @@
 #include <sqlucode.h>
 
 #include "DriverQuirks.h"
+#include "ResultReader.h"
 
 namespace {
+
+// The component's buffer for a bound text, in characters.
+constexpr std::size_t kBoundChars = 1024;
 
 std::u16string widen(const std::string& ascii)
 {
@@ -20,6 +24,46 @@ void check(SQLRETURN rc, const char* what)
 {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw std::runtime_error(what);
+}
+
+bool isNumber(SQLHSTMT statement, SQLUSMALLINT column)
+{
+    SQLLEN type = 0;
+    check(SQLColAttributeW(statement, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type),
+          "column type");
+    switch (type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BIT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads the rest of a text that did not fit its buffer; returns its characters.
+std::size_t readRest(SQLHSTMT statement, SQLUSMALLINT column, std::vector<SQLWCHAR>& buffer)
+{
+    std::size_t characters = 0;
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN rc =
+            SQLGetData(statement, column, SQL_C_WCHAR, buffer.data(),
+                       static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &length);
+        check(rc, "get data");
+        if (rc == SQL_NO_DATA || length == SQL_NULL_DATA)
+            return characters;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO;
+        characters +=
+            more ? buffer.size() - 1 : static_cast<std::size_t>(length) / sizeof(SQLWCHAR);
+        if (!more)
+            return characters;
+    }
 }
 
 } // namespace
@@ -36,6 +80,7 @@ BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
     check(SQLDriverConnectW(m_connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
                             SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
           "connect");
+    m_bindable = FetchModeFor(static_cast<SQLHDBC>(m_connection)) == FetchMode::BoundColumns;
 }
 
 BareOdbcLoop::~BareOdbcLoop()
@@ -45,7 +90,7 @@ BareOdbcLoop::~BareOdbcLoop()
     SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
 }
 
-std::size_t BareOdbcLoop::run(const std::string& query)
+void* BareOdbcLoop::execute(const std::string& query)
 {
     SQLHSTMT statement = nullptr;
     check(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement), "statement");
@@ -53,6 +98,52 @@ std::size_t BareOdbcLoop::run(const std::string& query)
     check(
         SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(sql.data()), SQLINTEGER(sql.size())),
         "execute");
+    return statement;
+}
+
+std::size_t BareOdbcLoop::runBound(const std::string& query)
+{
+    if (!m_bindable)
+        return runGetData(query);
+    const auto statement = static_cast<SQLHSTMT>(execute(query));
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement, &columns);
+    const auto count = static_cast<std::size_t>(columns);
+    std::vector<bool> number(count);
+    std::vector<SQLLEN> indicators(count);
+    std::vector<SQLBIGINT> numbers(count);
+    std::vector<SQLWCHAR> texts(count * (kBoundChars + 1));
+    for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+        const std::size_t i = column - 1;
+        number[i] = isNumber(statement, column);
+        if (number[i])
+            check(SQLBindCol(statement, column, SQL_C_SBIGINT, &numbers[i], 0, &indicators[i]),
+                  "bind");
+        else
+            check(SQLBindCol(statement, column, SQL_C_WCHAR, texts.data() + i * (kBoundChars + 1),
+                             (kBoundChars + 1) * sizeof(SQLWCHAR), &indicators[i]),
+                  "bind");
+    }
+    std::vector<SQLWCHAR> rest(8192);
+    std::size_t characters = 0;
+    while (SQLFetch(statement) == SQL_SUCCESS) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (number[i] || indicators[i] == SQL_NULL_DATA)
+                continue;
+            if (indicators[i] == SQL_NO_TOTAL ||
+                static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR) > kBoundChars)
+                characters += readRest(statement, static_cast<SQLUSMALLINT>(i + 1), rest);
+            else
+                characters += static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR);
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return characters;
+}
+
+std::size_t BareOdbcLoop::runGetData(const std::string& query)
+{
+    const auto statement = static_cast<SQLHSTMT>(execute(query));
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement, &columns);
     std::vector<SQLWCHAR> buffer(8192);

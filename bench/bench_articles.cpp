@@ -1,20 +1,25 @@
-// Measures the article list and one article command at 1,000, 10,000 and 100,000 articles, on
-// SQLite and on PostgreSQL through their ODBC drivers, beside a bare ODBC loop over the same
-// query and a Qt model/view, and prints one table. Run by scripts/bench.
+// Measures the article list and one article command at 1,000 to 1,000,000 articles, on SQLite
+// and on PostgreSQL through their ODBC drivers, beside bare ODBC loops over the same query and
+// a Qt model/view, and prints one table. Run by scripts/bench.
 //
-//   bench_articles                 runs every engine, each in a process of its own
-//   bench_articles --engine NAME   one engine's rows of the table
-//   bench_articles --memory        (internal) peak memory of the program after its list loads
+//   bench_articles [--largest N]   runs every engine, each in a process of its own, up to N
+//                                  articles (all sizes without it)
+//   bench_articles --engine NAME N one engine's rows of the table, up to N articles
+//   bench_articles --first-load    (internal) the first LoadArticles of a fresh process
+//   bench_articles --memory        (internal) resident memory once the window has opened
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -22,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include "BareOdbcLoop.h"
+#include "FreshProcess.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
 #include "SampleArticles.h"
@@ -32,21 +38,45 @@
 
 namespace {
 
-constexpr int kRuns = 7;
-constexpr int kWarmUps = 2;
-const int kSizes[] = {1000, 10000, 100000};
+const int kSizes[] = {1000, 10000, 100000, 1000000};
 const char* const kEngines[] = {"sqlite", "postgresql"};
+// From this size on, fewer rounds, and no Qt model/view: it alone would take most of the run.
+constexpr int kLargeSize = 1000000;
 
-// The median timing of each task in milliseconds, over kRuns rounds after kWarmUps; each
-// round runs every task in turn, so that the machine's ups and downs fall on all of them.
-std::vector<double> interleavedMediansMs(const std::vector<std::function<void()>>& tasks)
+struct Rounds
 {
-    for (int i = 0; i < kWarmUps; ++i) {
+    int warmUps;
+    int measured;
+};
+
+Rounds roundsFor(int size)
+{
+    return size >= kLargeSize ? Rounds{1, 3} : Rounds{2, 7};
+}
+
+// Samples of the whole-process figures, each in a process of its own.
+int processSamplesFor(int size)
+{
+    return size >= kLargeSize ? 5 : 9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median timing of each task in milliseconds; each round runs every task in turn, so that
+// the machine's ups and downs fall on all of them.
+std::vector<double> interleavedMediansMs(const std::vector<std::function<void()>>& tasks,
+                                         Rounds rounds)
+{
+    for (int i = 0; i < rounds.warmUps; ++i) {
         for (const auto& task : tasks)
             task();
     }
     std::vector<std::vector<double>> times(tasks.size());
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < rounds.measured; ++i) {
         for (std::size_t k = 0; k < tasks.size(); ++k) {
             QElapsedTimer clock;
             clock.start();
@@ -55,10 +85,8 @@ std::vector<double> interleavedMediansMs(const std::vector<std::function<void()>
         }
     }
     std::vector<double> medians;
-    for (std::vector<double>& each : times) {
-        std::sort(each.begin(), each.end());
-        medians.push_back(each[each.size() / 2]);
-    }
+    for (std::vector<double>& each : times)
+        medians.push_back(median(std::move(each)));
     return medians;
 }
 
@@ -71,6 +99,12 @@ void connectSharedObjects(const CString& connectionString)
 {
     g_pConnection = OpenConnection(connectionString);
     g_pRecordset.CreateInstance(CLSID_Recordset);
+}
+
+void releaseSharedObjects()
+{
+    g_pRecordset.Release();
+    g_pConnection.Release();
 }
 
 // The article list read by the component alone, every value turned into the text the window
@@ -129,15 +163,78 @@ private:
     QTableView m_view;
 };
 
-long peakKilobytes(const CString& connectionString)
+// The program's own executable in a folder of its own, its Login.ini naming the database.
+class ProgramCopy
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QUILLORY_BENCH_CONNECTION", QString::fromStdString(connectionString.str()));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--memory"});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toLong();
+public:
+    explicit ProgramCopy(const ScratchDatabase& db)
+        : m_program(m_folder.filePath(QFileInfo(QUILLORY_PROGRAM).fileName()))
+    {
+        if (!QFile::copy(QUILLORY_PROGRAM, m_program))
+            throw std::runtime_error("could not copy the program");
+        db.writeSettingsFile(CString(m_folder.path().toStdString() + "/"));
+    }
+
+    // From exec until its list has painted its rows.
+    double runMs() const
+    {
+        // In its own folder, so that nothing it makes lands beside the benchmark.
+        return ProcessMs(m_program, {},
+                         {"QT_QPA_GENERIC_PLUGINS=quillorypaintedexit",
+                          QString("QT_PLUGIN_PATH=") + QUILLORY_PLUGIN_DIR},
+                         m_folder.path());
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_program;
+};
+
+struct ProcessFigures
+{
+    double firstLoad;
+    double program;
+    double bareProcess;
+};
+
+// The whole-process figures, the program and the bare loop alternating.
+ProcessFigures processFigures(const ScratchDatabase& db, const CString& emptyConnection, int size)
+{
+    const ProgramCopy program(db);
+    const QStringList bareArguments = {QString::fromStdString(db.connectionString().str()),
+                                       QString::fromStdString(articleQuery())};
+    std::vector<double> firstLoads, programs, bareProcesses;
+    for (int i = 0; i < processSamplesFor(size); ++i) {
+        firstLoads.push_back(FirstLoadMs(emptyConnection, db.connectionString()));
+        programs.push_back(program.runMs());
+        bareProcesses.push_back(ProcessMs(QUILLORY_BARE_PROCESS, bareArguments));
+    }
+    return {median(firstLoads), median(programs), median(bareProcesses)};
+}
+
+int runFirstLoad()
+{
+    connectSharedObjects(CString(qgetenv("QUILLORY_BENCH_EMPTY").toStdString()));
+    CQuilloryDlg window;
+    window.Create();
+    QCoreApplication::processEvents();
+    releaseSharedObjects();
+    connectSharedObjects(CString(qgetenv("QUILLORY_BENCH_CONNECTION").toStdString()));
+    QElapsedTimer clock;
+    clock.start();
+    window.LoadArticles();
+    QCoreApplication::processEvents();
+    std::printf("%.3f\n", static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+long statusKilobytes(const QByteArray& status, const QByteArray& key)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').front().toLong();
+    }
+    return 0;
 }
 
 int runMemory()
@@ -146,43 +243,67 @@ int runMemory()
     CQuilloryDlg window;
     window.Create();
     QCoreApplication::processEvents();
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').front().constData());
-    }
+    QFile file("/proc/self/status");
+    file.open(QIODevice::ReadOnly);
+    const QByteArray status = file.readAll();
+    std::printf("%ld %ld\n", statusKilobytes(status, "VmHWM:"), statusKilobytes(status, "VmRSS:"));
     return 0;
 }
 
-int runEngine(const char* engine)
+void printRow(const char* engine, int size, const std::vector<double>& ms, bool withQt,
+              const ProcessFigures& process, double peak, double afterStartUp, double text,
+              double wideText)
 {
-    const long emptyPeak = [] {
-        ScratchDatabase empty;
-        return peakKilobytes(empty.connectionString());
-    }();
+    const double load = ms[0], component = ms[1], floor = ms[2], getData = ms[3], command = ms[4];
+    char qt[16] = "        -", loadQt[8] = "   -";
+    if (withQt) {
+        std::snprintf(qt, sizeof qt, "%9.1f", ms[5]);
+        std::snprintf(loadQt, sizeof loadQt, "%4.2f", load / ms[5]);
+    }
+    std::printf("| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %s | %8.1f | %8.1f | "
+                "%8.1f | %4.2f | %4.2f | %4.2f | %4.2f | %s | %4.2f | %4.2f | %7.1f | %7.1f | "
+                "%7.1f | %7.1f | %4.2f | %4.2f |\n",
+                engine, size, load, process.firstLoad, component, floor, getData, qt, command,
+                process.program, process.bareProcess, load / floor, process.firstLoad / floor,
+                component / floor, floor / getData, loadQt, command / floor,
+                process.program / process.bareProcess, peak, afterStartUp, text, wideText,
+                peak / text, afterStartUp / text);
+    std::fflush(stdout);
+}
+
+int runEngine(const char* engine, int largest)
+{
+    ScratchDatabase empty;
+    const ResidentMemory emptyMemory = MemoryAfterOpening(empty.connectionString());
     for (const int size : kSizes) {
+        if (size > largest)
+            break;
         ScratchDatabase db;
         FillSampleArticles(db, size);
+        const ProcessFigures process = processFigures(db, empty.connectionString(), size);
+        const ResidentMemory memory = MemoryAfterOpening(db.connectionString());
+
         connectSharedObjects(db.connectionString());
         CQuilloryDlg window;
         window.Create();
         QCoreApplication::processEvents();
-
         BareOdbcLoop loop(db.connectionString().str());
-        QtModelView modelView(db.connectionString());
+        const bool withQt = size < kLargeSize;
+        std::optional<QtModelView> modelView;
+        if (withQt)
+            modelView.emplace(db.connectionString());
         const int category = std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0]);
         std::size_t textBytes = 0;
         std::size_t wideCharacters = 0;
         int next = size;
-        const std::vector<double> ms = interleavedMediansMs({
+        std::vector<std::function<void()>> tasks = {
             [&] {
                 window.LoadArticles();
                 QCoreApplication::processEvents();
             },
             [&] { textBytes = componentAlone(); },
-            [&] { wideCharacters = loop.run(articleQuery()); },
-            [&] { modelView.run(); },
+            [&] { loop.runBound(articleQuery()); },
+            [&] { wideCharacters = loop.runGetData(articleQuery()); },
             [&] {
                 ++next;
                 RunStatement(ArticleInsert(SampleTitle(next), SampleBody(next), SampleAuthor(next),
@@ -190,41 +311,45 @@ int runEngine(const char* engine)
                 window.LoadArticles();
                 QCoreApplication::processEvents();
             },
-        });
-        const double load = ms[0], component = ms[1], bare = ms[2], qt = ms[3], command = ms[4];
-        const double text = static_cast<double>(textBytes) / 1e6;
-        const double wideText = static_cast<double>(wideCharacters) * 2 / 1e6;
-        const double peak =
-            static_cast<double>(peakKilobytes(db.connectionString()) - emptyPeak) / 1e3;
-
-        std::printf(
-            "| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | %4.2f | "
-            "%4.2f | %6.1f | %6.1f | %6.1f | %4.2f | %4.2f |\n",
-            engine, size, load, component, bare, qt, command, load / bare, component / bare,
-            load / qt, command / bare, peak, text, wideText, peak / text, peak / wideText);
-        std::fflush(stdout);
-        g_pRecordset.Release();
-        g_pConnection.Release();
+        };
+        if (withQt)
+            tasks.push_back([&] { modelView->run(); });
+        const std::vector<double> ms = interleavedMediansMs(tasks, roundsFor(size));
+        printRow(engine, size, ms, withQt, process,
+                 static_cast<double>(memory.peak - emptyMemory.peak) / 1e3,
+                 static_cast<double>(memory.afterStartUp - emptyMemory.afterStartUp) / 1e3,
+                 static_cast<double>(textBytes) / 1e6,
+                 static_cast<double>(wideCharacters) * 2 / 1e6);
+        modelView.reset();
+        releaseSharedObjects();
     }
     return 0;
 }
 
-int runAll()
+int runAll(const QString& largest)
 {
     std::printf(
-        "Article list at scale, medians of %d rounds after %d to warm up, each round running\n"
-        "every measurement in turn; times in ms, memory in MB.\n"
-        "1 LoadArticles into the list, 2 the component alone, 3 a bare ODBC loop,\n"
-        "4 Qt's QSqlQueryModel with a QTableView, every value read, 5 one insert and reload.\n"
-        "peak: resident memory after LoadArticles above the program's with no rows;\n"
-        "UTF-8, UTF-16: the bytes of the rows' texts in each encoding.\n\n",
-        kRuns, kWarmUps);
+        "Article list at scale; times in ms (medians), memory in MB.\n"
+        "1 LoadArticles into the list, steady: median of 7 rounds after 2 to warm up (3 after 1\n"
+        "  at 1,000,000 rows), each round running every measurement in turn;\n"
+        "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
+        "3 the component alone, every value turned into text;\n"
+        "4 the floor: a bare ODBC loop binding the columns as the component does;\n"
+        "5 a bare ODBC loop reading every value with SQLGetData;\n"
+        "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000);\n"
+        "7 one insert and reload;\n"
+        "8 the program's executable from exec until its list has painted its rows, and\n"
+        "9 a process running the floor, from exec to exit: alternating with 8, medians of 9\n"
+        "  of each (5 at 1,000,000);\n"
+        "peak, after: resident memory of the program after start-up above its own with no\n"
+        "  rows, at its highest and at the end; UTF-8, UTF-16: the bytes of the rows' texts.\n\n");
     std::printf(
-        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |  1/3 |  "
-        "2/3 |  1/4 |  5/3 |   peak | UTF-8 | UTF-16 | peak/UTF-8 | peak/UTF-16 |\n");
-    std::printf(
-        "|------------|--------:|---------:|---------:|---------:|---------:|---------:|-----:|"
-        "-----:|-----:|-----:|-------:|-------:|-------:|-----:|-----:|\n");
+        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |   "
+        "      6 |        7 |        8 |        9 |  1/4 |  2/4 |  3/4 |  4/5 |  1/6 |  "
+        "7/4 |  8/9 |    peak |   after |   UTF-8 |  UTF-16 | peak/UTF-8 | after/UTF-8 |\n");
+    std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-"
+                "--------:|---------:|---------:|---------:|-----:|-----:|-----:|-----:|-----:|-"
+                "----:|-----:|--------:|--------:|--------:|--------:|-----:|-----:|\n");
     std::fflush(stdout);
     for (const char* engine : kEngines) {
         QTemporaryDir config;
@@ -235,7 +360,7 @@ int runAll()
         environment.insert("ODBCSYSINI", QString(QUILLORY_ODBC_INI_DIR) + "/" + engine);
         environment.insert("XDG_CONFIG_HOME", config.path());
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"--engine", engine});
+        child.start(QCoreApplication::applicationFilePath(), {"--engine", engine, largest});
         child.waitForFinished(-1);
         if (child.exitCode() != 0)
             return child.exitCode();
@@ -252,11 +377,15 @@ int main(int argc, char** argv)
     static_cast<void>(theApp.m_pszAppName);
     const QStringList arguments = QCoreApplication::arguments();
     try {
+        if (arguments.contains("--first-load"))
+            return runFirstLoad();
         if (arguments.contains("--memory"))
             return runMemory();
-        if (arguments.size() == 3 && arguments[1] == "--engine")
-            return runEngine(argv[2]);
-        return runAll();
+        if (arguments.size() == 4 && arguments[1] == "--engine")
+            return runEngine(argv[2], arguments[3].toInt());
+        if (arguments.size() == 3 && arguments[1] == "--largest")
+            return runAll(arguments[2]);
+        return runAll(QString::number(kSizes[std::size(kSizes) - 1]));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench: %s\n", error.what());
         return 1;

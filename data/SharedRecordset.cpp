@@ -40,6 +40,12 @@ CString FieldText(long column)
     return text;
 }
 
+void FieldText(long column, CString& text)
+{
+    const _bstr_t value = g_pRecordset->GetFields()->GetItem(column)->GetValue();
+    text = value.wide();
+}
+
 long SharedRecordCount()
 {
     return g_pRecordset->GetRecordCount();

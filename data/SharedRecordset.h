@@ -19,4 +19,7 @@ bool SharedRecordsetAtEnd();
 void MoveToNextRow();
 // The current row's value at the column position, as text; a null raises _com_error.
 CString FieldText(long column);
+// The same into text, in the room it has: a caller reading many values into one string
+// allocates once.
+void FieldText(long column, CString& text);
 long SharedRecordCount();

@@ -4,6 +4,7 @@
 
 #include "CodePage.h"
 #include "ComError.h"
+#include "CString.h"
 #include "Variant.h"
 
 class TestCodePage : public QObject
@@ -14,6 +15,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void loneSurrogateBecomesReplacement();
+    void stringUsedAgainHoldsOnlyTheLastText();
     void malformedUtf8IsRefused_data();
     void malformedUtf8IsRefused();
 };
@@ -46,6 +48,23 @@ void TestCodePage::loneSurrogateBecomesReplacement()
     const std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
     QCOMPARE(WideToMultiByte(lone), std::string("a\xEF\xBF\xBD"
                                                 "b\xEF\xBF\xBD"));
+}
+
+// The list is filled through one string: each text replaces the last whole, longer or shorter.
+void TestCodePage::stringUsedAgainHoldsOnlyTheLastText()
+{
+    CString text;
+    text = std::u16string_view(u"中文标题，内容与作者");
+    QCOMPARE(text.str(), std::string("中文标题，内容与作者"));
+    text = std::u16string_view(u"ab");
+    QCOMPARE(text.str(), std::string("ab"));
+    text = std::u16string_view(u"x中");
+    QCOMPARE(text.str(), std::string("x中"));
+    text = std::u16string_view(u"😀 and 中");
+    QCOMPARE(text.str(), std::string("😀 and 中"));
+    text = std::u16string_view();
+    QCOMPARE(text.str(), std::string());
+    QCOMPARE(text.GetLength(), 0);
 }
 
 void TestCodePage::malformedUtf8IsRefused_data()

@@ -35,6 +35,9 @@ private slots:
     void closeOnClosedRecordsetChangesNothing();
     void emptyResultIsAtEndAtOnce();
     void recordCountCountsRows();
+    void rowsBeyondOneBlockComeInOrder_data();
+    void rowsBeyondOneBlockComeInOrder();
+    void failureWhileReadingKeepsTheRowsBefore();
     void valuesConvertToText_data();
     void valuesConvertToText();
     void nullValueRaises();
@@ -132,6 +135,61 @@ void TestComponent::recordCountCountsRows()
     QCOMPARE(names.size(), 2);
     QCOMPARE(recordset->GetRecordCount(), 2L);
     QVERIFY(FAILED(ErrorOf([&] { recordset->MoveNext(); })));
+}
+
+void TestComponent::rowsBeyondOneBlockComeInOrder_data()
+{
+    QTest::addColumn<int>("countAskedAt");
+    QTest::newRow("count never asked") << -1;
+    QTest::newRow("count asked on the first row") << 0;
+    QTest::newRow("count asked in the second block") << 300;
+    QTest::newRow("count asked on the last row") << 599;
+}
+
+// Far more rows than the component reads at a time: every row once, in the query's order,
+// whenever their count is asked.
+void TestComponent::rowsBeyondOneBlockComeInOrder()
+{
+    QFETCH(int, countAskedAt);
+    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "SELECT CategoryName FROM Category ORDER BY ID");
+    QStringList names;
+    for (; !recordset->GetadoEOF(); recordset->MoveNext()) {
+        if (names.size() == countAskedAt)
+            QCOMPARE(recordset->GetRecordCount(), 600L);
+        names << QString::fromStdString(text(recordset, 0).str());
+    }
+    QStringList expected;
+    for (int i = 1; i <= 600; ++i)
+        expected << QString("category %1").arg(i);
+    QCOMPARE(names, expected);
+    QCOMPARE(recordset->GetRecordCount(), 600L);
+}
+
+// A value the engine refuses to compute, in the second block of rows: the rows before it are
+// read, and the failure ends the result.
+void TestComponent::failureWhileReadingKeepsTheRowsBefore()
+{
+    if (CurrentEngine() != Engine::Sqlite)
+        QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
+              "Open");
+    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    const char* failing = "SELECT CASE WHEN ID = 500 THEN abs(-9223372036854775807 - 1) ELSE ID "
+                          "END FROM Category ORDER BY ID";
+    const _RecordsetPtr recordset = OpenRecordset(m_connection, failing);
+    int rows = 0;
+    HRESULT failure = S_OK;
+    while (!recordset->GetadoEOF() && failure == S_OK) {
+        ++rows;
+        failure = ErrorOf([&] { recordset->MoveNext(); });
+    }
+    QCOMPARE(rows, 256);
+    QVERIFY(FAILED(failure));
+    QVERIFY(recordset->GetadoEOF());
+    QCOMPARE(recordset->GetState(), long(adStateOpen));
 }
 
 void TestComponent::valuesConvertToText_data()

@@ -64,6 +64,8 @@ private slots:
     void okAndCancelCommandsEndTheModalRun();
     void modelessDialogClosesAndOpensAgain_data();
     void modelessDialogClosesAndOpensAgain();
+    void listCellSetAgainReplacesOnlyItself_data();
+    void listCellSetAgainReplacesOnlyItself();
 };
 
 void TestDialog::controlsById()
@@ -176,6 +178,62 @@ void TestDialog::modelessDialogClosesAndOpensAgain()
     QTRY_VERIFY(first.isNull());
     QVERIFY(firstList.isNull());
     QCOMPARE(NativeWidget(dialog), second);
+}
+
+void TestDialog::listCellSetAgainReplacesOnlyItself_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("last cell of the last row, shorter")
+        << 1 << 2 << "c" << QStringList{"a0 | b0 | c0", "a1 | b1 | c"};
+    QTest::newRow("last cell of the last row, longer")
+        << 1 << 2 << "最后一格更长的文字"
+        << QStringList{"a0 | b0 | c0", "a1 | b1 | 最后一格更长的文字"};
+    QTest::newRow("last cell of the last row, emptied")
+        << 1 << 2 << "" << QStringList{"a0 | b0 | c0", "a1 | b1 | "};
+    QTest::newRow("middle cell of the last row")
+        << 1 << 1 << "中间" << QStringList{"a0 | b0 | c0", "a1 | 中间 | c1"};
+    QTest::newRow("last cell of the first row")
+        << 0 << 2 << "first's last" << QStringList{"a0 | b0 | first's last", "a1 | b1 | c1"};
+    QTest::newRow("first cell of the first row")
+        << 0 << 0 << "" << QStringList{" | b0 | c0", "a1 | b1 | c1"};
+}
+
+// A list is filled cell by cell and may have any cell set again: each keeps its neighbours.
+void TestDialog::listCellSetAgainReplacesOnlyItself()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    CWinApp app;
+    EditorDialog dialog;
+    QCOMPARE(dialog.Create(), TRUE);
+    CListCtrl& list = dialog.m_list;
+    for (int i = 0; i < 3; ++i)
+        list.InsertColumn(i, "heading");
+    for (int item = 0; item < 2; ++item) {
+        list.InsertItem(item, "");
+        for (int cell = 0; cell < 3; ++cell)
+            list.SetItemText(item, cell,
+                             CString(std::string(1, char('a' + cell)) + std::to_string(item)));
+    }
+    QCOMPARE(list.SetItemText(row, column, CString(text.toStdString())), TRUE);
+
+    auto* view = qobject_cast<QTableView*>(NativeWidget(list));
+    QTRY_COMPARE(view->model()->rowCount(), 2);
+    QStringList rows;
+    for (int item = 0; item < 2; ++item) {
+        QStringList cells;
+        for (int cell = 0; cell < 3; ++cell) {
+            cells << view->model()->index(item, cell).data().toString();
+            QCOMPARE(QString::fromStdString(list.GetItemText(item, cell).str()), cells.back());
+        }
+        rows << cells.join(" | ");
+    }
+    QCOMPARE(rows, shown);
 }
 
 QTEST_MAIN(TestDialog)

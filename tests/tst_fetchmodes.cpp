@@ -14,11 +14,15 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows readRows(_ConnectionPtr& connection, FetchMode mode, const char* sql)
 {
-    const Odbc::Handle statement =
+    Odbc::Handle statement =
         ExecuteBoundStatement(connection->impl().connection.get(), {_bstr_t(sql), {}}, 30);
-    RowStore store;
-    if (!ReadAllRows(statement, mode, store))
+    if (!ResultReader::HasRows(statement))
         return {};
+    ResultReader reader(std::move(statement), mode);
+    RowStore store;
+    store.reset(reader.columnCount());
+    while (!reader.read(2, store)) {
+    }
     Rows rows;
     for (std::size_t row = 0; row < store.rowCount(); ++row) {
         std::vector<std::string> cells;

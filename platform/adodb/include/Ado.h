@@ -100,7 +100,8 @@ public:
     Recordset();
 
     // Runs the statement. One that returns rows leaves the recordset open on its first row,
-    // with every row read; one that returns none has taken effect and leaves it closed.
+    // the rows read in blocks as the recordset reaches them (all of them once their count is
+    // asked); one that returns none has taken effect and leaves it closed.
     void Open(const BoundStatement& source, Connection* activeConnection, CursorTypeEnum cursorType,
               LockTypeEnum lockType, long options);
     // Changes nothing on a recordset that is not open.

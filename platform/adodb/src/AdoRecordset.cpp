@@ -1,4 +1,7 @@
+#include <limits>
 #include <new>
+
+#include <malloc.h>
 
 #include "Ado.h"
 #include "AdoConnectionImpl.h"
@@ -7,13 +10,86 @@
 #include "RowStore.h"
 #include "StatementRunner.h"
 
+namespace {
+
+// Rows read from the driver at a time, as the component's cache: large enough that a fetch
+// costs little per row, small enough that the block stays in the processor's cache while the
+// program reads it.
+constexpr std::size_t kCacheRows = 256;
+
+struct ConnectionRelease
+{
+    void operator()(Connection* connection) const
+    {
+        connection->Release();
+    }
+};
+
+} // namespace
+
 struct Recordset::Impl
 {
     std::shared_ptr<OdbcEnvironment> environment = OdbcEnvironment::Acquire();
+    // The connection the result stands on and the result's rows not read yet; both go once
+    // the last row has been read, the result first.
+    std::unique_ptr<Connection, ConnectionRelease> connection;
+    std::unique_ptr<ResultReader> reader;
+    // The rows read, from the row numbered first on.
     RowStore rows;
+    std::size_t first = 0;
     std::size_t current = 0;
     bool open = false;
+
+    void readRows(std::size_t count);
+    void readNextBlock();
+    void readToEnd();
+    void finishReading();
 };
+
+void Recordset::Impl::readRows(std::size_t count)
+{
+    try {
+        if (reader->read(count, rows))
+            finishReading();
+    } catch (const std::bad_alloc&) {
+        finishReading();
+        rows.release();
+        throw _com_error(E_OUTOFMEMORY);
+    } catch (...) {
+        finishReading();
+        throw;
+    }
+}
+
+void Recordset::Impl::readNextBlock()
+{
+    first = current;
+    rows.reset(reader->columnCount());
+    readRows(kCacheRows);
+}
+
+// The rest of the result, after the rows not yet visited.
+void Recordset::Impl::readToEnd()
+{
+    RowStore unvisited;
+    unvisited.reset(rows.columnCount());
+    unvisited.copyRows(rows, current - first);
+    rows.reset(unvisited.columnCount());
+    rows.copyRows(unvisited, 0);
+    first = current;
+    readRows(std::numeric_limits<std::size_t>::max());
+}
+
+void Recordset::Impl::finishReading()
+{
+    const bool large = reader && (first > 0 || rows.rowCount() > kCacheRows);
+    reader.reset();
+    connection.reset();
+    // A driver that read the whole result as the statement ran has just freed its copy of it,
+    // in many small pieces that the allocator would otherwise keep from the system.
+    if (large)
+        malloc_trim(0);
+}
 
 Recordset::Recordset() : m_impl(std::make_unique<Impl>()), m_fields(std::make_unique<Fields>(*this))
 {}
@@ -39,16 +115,13 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
 
     Odbc::Handle statement =
         ExecuteBoundStatement(connection.connection.get(), source, connection.commandTimeout);
-    bool hasRows = false;
-    try {
-        hasRows = ReadAllRows(statement, connection.fetchMode, m_impl->rows);
-    } catch (const std::bad_alloc&) {
-        m_impl->rows.reset(0);
-        throw _com_error(E_OUTOFMEMORY);
-    }
-    if (!hasRows)
+    if (!ResultReader::HasRows(statement))
         return;
+    m_impl->reader = std::make_unique<ResultReader>(std::move(statement), connection.fetchMode);
+    activeConnection->AddRef();
+    m_impl->connection.reset(activeConnection);
     m_impl->current = 0;
+    m_impl->readNextBlock();
     m_impl->open = true;
 }
 
@@ -57,7 +130,8 @@ void Recordset::Close()
     if (!m_impl->open)
         return;
     m_impl->open = false;
-    m_impl->rows.reset(0);
+    m_impl->finishReading();
+    m_impl->rows.release();
 }
 
 long Recordset::GetState() const
@@ -69,7 +143,7 @@ bool Recordset::GetadoEOF() const
 {
     if (!m_impl->open)
         throw _com_error(adErrObjectClosed);
-    return m_impl->current >= m_impl->rows.rowCount();
+    return m_impl->current >= m_impl->first + m_impl->rows.rowCount();
 }
 
 void Recordset::MoveNext()
@@ -77,13 +151,17 @@ void Recordset::MoveNext()
     if (GetadoEOF())
         throw _com_error(adErrNoCurrentRecord);
     ++m_impl->current;
+    if (m_impl->reader && m_impl->current == m_impl->first + m_impl->rows.rowCount())
+        m_impl->readNextBlock();
 }
 
 long Recordset::GetRecordCount() const
 {
     if (!m_impl->open)
         throw _com_error(adErrObjectClosed);
-    return static_cast<long>(m_impl->rows.rowCount());
+    if (m_impl->reader)
+        m_impl->readToEnd();
+    return static_cast<long>(m_impl->first + m_impl->rows.rowCount());
 }
 
 Fields* Recordset::GetFields()
@@ -116,5 +194,5 @@ _variant_t Field::GetValue() const
     if (m_recordset.GetadoEOF())
         throw _com_error(adErrNoCurrentRecord);
     const Recordset::Impl& impl = m_recordset.impl();
-    return impl.rows.value(impl.current, static_cast<int>(m_index));
+    return impl.rows.value(impl.current - impl.first, static_cast<int>(m_index));
 }

@@ -5,13 +5,6 @@
 
 namespace {
 
-enum class ColumnKind
-{
-    Integer,
-    Real,
-    Text
-};
-
 // A first read this long takes almost every value of the program's tables in one call.
 constexpr std::size_t kFirstChunkChars = 512;
 
@@ -84,6 +77,8 @@ void readText(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows
     }
     rows.addText(read);
 }
+
+} // namespace
 
 // The columns bound to buffers that each fetch fills in one call; a text longer than its
 // buffer is read again whole with SQLGetData, which the driver allows on bound columns.
@@ -170,29 +165,6 @@ private:
     std::vector<SQLWCHAR> m_texts;
 };
 
-void readUnbound(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds,
-                 RowStore& rows)
-{
-    const auto columns = static_cast<SQLUSMALLINT>(kinds.size());
-    while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA) {
-        for (SQLUSMALLINT column = 1; column <= columns; ++column) {
-            switch (kinds[column - 1]) {
-            case ColumnKind::Integer:
-                readInteger(statement, column, rows);
-                break;
-            case ColumnKind::Real:
-                readReal(statement, column, rows);
-                break;
-            case ColumnKind::Text:
-                readText(statement, column, rows);
-                break;
-            }
-        }
-    }
-}
-
-} // namespace
-
 FetchMode FetchModeFor(SQLHDBC connection)
 {
     SQLUINTEGER extensions = 0;
@@ -202,23 +174,68 @@ FetchMode FetchModeFor(SQLHDBC connection)
     return bound ? FetchMode::BoundColumns : FetchMode::GetDataOnly;
 }
 
-bool ReadAllRows(const Odbc::Handle& statement, FetchMode mode, RowStore& rows)
+bool ResultReader::HasRows(const Odbc::Handle& statement)
 {
     SQLSMALLINT columns = 0;
     statement.check(SQLNumResultCols(statement.get(), &columns));
-    if (columns <= 0)
-        return false;
-    std::vector<ColumnKind> kinds;
+    return columns > 0;
+}
+
+ResultReader::ResultReader(Odbc::Handle statement, FetchMode mode)
+    : m_statement(std::move(statement))
+{
+    SQLSMALLINT columns = 0;
+    m_statement.check(SQLNumResultCols(m_statement.get(), &columns));
     for (SQLUSMALLINT column = 1; column <= columns; ++column)
-        kinds.push_back(kindOf(statement, column));
-    rows.reset(columns);
-    if (mode == FetchMode::BoundColumns) {
-        const BoundColumns bound(statement, kinds);
-        while (statement.check(SQLFetch(statement.get())) != SQL_NO_DATA)
-            bound.store(rows);
-    } else {
-        readUnbound(statement, kinds, rows);
+        m_kinds.push_back(kindOf(m_statement, column));
+    if (mode == FetchMode::BoundColumns)
+        m_bound = std::make_unique<BoundColumns>(m_statement, m_kinds);
+}
+
+ResultReader::~ResultReader() = default;
+
+int ResultReader::columnCount() const
+{
+    return static_cast<int>(m_kinds.size());
+}
+
+bool ResultReader::read(std::size_t count, RowStore& rows)
+{
+    for (std::size_t row = 0; row < count; ++row) {
+        if (!fetch()) {
+            rows.seal();
+            m_statement.reset();
+            return true;
+        }
+        store(rows);
     }
     rows.seal();
-    return true;
+    return false;
+}
+
+bool ResultReader::fetch()
+{
+    return m_statement.check(SQLFetch(m_statement.get())) != SQL_NO_DATA;
+}
+
+void ResultReader::store(RowStore& rows) const
+{
+    if (m_bound) {
+        m_bound->store(rows);
+        return;
+    }
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        const auto column = static_cast<SQLUSMALLINT>(i + 1);
+        switch (m_kinds[i]) {
+        case ColumnKind::Integer:
+            readInteger(m_statement, column, rows);
+            break;
+        case ColumnKind::Real:
+            readReal(m_statement, column, rows);
+            break;
+        case ColumnKind::Text:
+            readText(m_statement, column, rows);
+            break;
+        }
+    }
 }

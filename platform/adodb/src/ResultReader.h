@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 #include "OdbcCall.h"
 #include "RowStore.h"
 
@@ -14,5 +18,34 @@ enum class FetchMode
 // Bound columns where the driver allows SQLGetData on them, in any order.
 FetchMode FetchModeFor(SQLHDBC connection);
 
-// Reads every row of the statement's result into rows; false when it has no result columns.
-bool ReadAllRows(const Odbc::Handle& statement, FetchMode mode, RowStore& rows);
+enum class ColumnKind
+{
+    Integer,
+    Real,
+    Text
+};
+
+class BoundColumns;
+
+// The rows of an executed statement's result, read on demand: the statement stays open until
+// its last row has been read, and is closed then, so that nothing of it holds the connection.
+class ResultReader
+{
+public:
+    // False when the statement has no result columns.
+    static bool HasRows(const Odbc::Handle& statement);
+    ResultReader(Odbc::Handle statement, FetchMode mode);
+    ~ResultReader();
+
+    int columnCount() const;
+    // Adds up to count more rows to rows; true once the result has no more.
+    bool read(std::size_t count, RowStore& rows);
+
+private:
+    bool fetch();
+    void store(RowStore& rows) const;
+
+    Odbc::Handle m_statement;
+    std::vector<ColumnKind> m_kinds;
+    std::unique_ptr<BoundColumns> m_bound;
+};

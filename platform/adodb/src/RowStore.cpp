@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "ComError.h"
@@ -24,6 +25,14 @@ void RowStore::reset(int columns)
         m_text->clear();
     else
         m_text = std::make_shared<GrowableBuffer<char16_t>>();
+}
+
+void RowStore::release()
+{
+    reset(0);
+    m_cells.release();
+    m_numbers.release();
+    m_text = std::make_shared<GrowableBuffer<char16_t>>();
 }
 
 int RowStore::columnCount() const
@@ -107,4 +116,29 @@ _variant_t RowStore::value(std::size_t row, int column) const
         break;
     }
     return _variant_t::Null();
+}
+
+void RowStore::copyRows(const RowStore& other, std::size_t first)
+{
+    const auto columns = static_cast<std::size_t>(other.m_columns);
+    for (std::size_t i = first * columns; i < other.m_rows * columns; ++i) {
+        const Cell& cell = other.m_cells.data()[i];
+        const std::size_t length = cell.lengthAndKind & kLengthMask;
+        switch (static_cast<Kind>(cell.lengthAndKind >> kKindShift)) {
+        case Kind::Text:
+            std::copy_n(other.m_text->data() + cell.where, length, textRoom(0, length));
+            addText(length);
+            break;
+        case Kind::Integer:
+            addInteger(other.m_numbers.data()[cell.where].integer);
+            break;
+        case Kind::Real:
+            addReal(other.m_numbers.data()[cell.where].real);
+            break;
+        case Kind::Null:
+            addNull();
+            break;
+        }
+    }
+    seal();
 }

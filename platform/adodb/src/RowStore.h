@@ -1,6 +1,6 @@
 #pragma once
 
-// Every row of a query's result in flat arrays: an eight-byte record per value, the texts side
+// Rows of a query's result in flat arrays: an eight-byte record per value, the texts side
 // by side in one UTF-16 buffer and the numbers in another, so reading a large result costs no
 // allocation per value.
 
@@ -16,6 +16,8 @@ public:
     RowStore();
 
     void reset(int columns);
+    // Gives back every buffer, as when the store was made.
+    void release();
     int columnCount() const;
     std::size_t rowCount() const;
 
@@ -31,6 +33,8 @@ public:
     void seal();
 
     _variant_t value(std::size_t row, int column) const;
+    // Adds the other store's rows from first on, their texts copied.
+    void copyRows(const RowStore& other, std::size_t first);
 
 private:
     enum class Kind : std::uint32_t

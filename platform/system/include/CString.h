@@ -13,6 +13,9 @@ public:
     CString(std::string text);
     CString(std::string_view text);
 
+    // Converts from UTF-16, in the room the string already has.
+    CString& operator=(std::u16string_view wide);
+
     int GetLength() const;
     bool IsEmpty() const;
     void Empty();

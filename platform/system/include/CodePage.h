@@ -12,6 +12,8 @@ std::optional<std::u16string> MultiByteToWide(std::string_view text);
 
 // Lone surrogates become U+FFFD: they cannot stand in UTF-8.
 std::string WideToMultiByte(std::u16string_view text);
+// The same into the string given, in the room it has.
+void WideToMultiByte(std::u16string_view text, std::string& narrow);
 
 // The length of the longest prefix of at most maxBytes bytes that ends on a character boundary.
 std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes);

@@ -70,6 +70,14 @@ public:
     {
         m_size = 0;
     }
+    // Empties it and gives its memory back.
+    void release()
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = 0;
+        m_capacity = 0;
+    }
 
 private:
     T* m_data = nullptr;

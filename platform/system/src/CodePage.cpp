@@ -120,24 +120,33 @@ std::optional<std::u16string> MultiByteToWide(std::string_view text)
     return wide;
 }
 
-std::string WideToMultiByte(std::u16string_view text)
+void WideToMultiByte(std::u16string_view text, std::string& narrow)
 {
     // The ASCII start of the text, most of the program's texts, is narrowed in a loop the
     // compiler vectorises; the rest is encoded a unit at a time into room for three bytes a
-    // unit. Surrogates, rare in the program's texts, take the careful way.
+    // unit. Surrogates, rare in the program's texts, take the careful way. The room is the
+    // string's own, so a string used again for one text after another allocates once.
     const std::size_t ascii = asciiPrefix(text);
-    std::string narrow(ascii == text.size() ? ascii : ascii + (text.size() - ascii) * 3, '\0');
+    narrow.resize(ascii == text.size() ? ascii : ascii + (text.size() - ascii) * 3);
     char* out = narrow.data();
     for (std::size_t i = 0; i < ascii; ++i)
         out[i] = static_cast<char>(text[i]);
     out += ascii;
     for (std::size_t i = ascii; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDFFF)
-            return encodeWithSurrogates(text);
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            narrow = encodeWithSurrogates(text);
+            return;
+        }
         out = encodeUtf8(out, unit);
     }
     narrow.resize(static_cast<std::size_t>(out - narrow.data()));
+}
+
+std::string WideToMultiByte(std::u16string_view text)
+{
+    std::string narrow;
+    WideToMultiByte(text, narrow);
     return narrow;
 }
 

@@ -106,6 +106,11 @@ void ListModel::editRow(Span& span, int column, std::string_view text)
         m_text.grow(separators);
         m_text.append(text.data(), text.size());
         span.cells = cells;
+    } else if (cells == span.cells) {
+        // The row's last cell, at the end of the buffer: cut it off and add the new text.
+        const auto [start, length] = cellRange(rowText(span), column);
+        m_text.resize(span.offset + start);
+        m_text.append(text.data(), text.size());
     } else {
         std::string row(rowText(span));
         const auto [start, length] = cellRange(row, column);
