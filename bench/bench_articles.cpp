@@ -20,13 +20,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include "BareOdbcLoop.h"
+#include "EngineRuns.h"
 #include "FreshProcess.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
@@ -39,7 +39,6 @@
 namespace {
 
 const int kSizes[] = {1000, 10000, 100000, 1000000};
-const char* const kEngines[] = {"sqlite", "postgresql"};
 // From this size on, fewer rounds, and no Qt model/view: it alone would take most of the run.
 constexpr int kLargeSize = 1000000;
 
@@ -351,21 +350,7 @@ int runAll(const QString& largest)
                 "--------:|---------:|---------:|---------:|-----:|-----:|-----:|-----:|-----:|-"
                 "----:|-----:|--------:|--------:|--------:|--------:|-----:|-----:|\n");
     std::fflush(stdout);
-    for (const char* engine : kEngines) {
-        QTemporaryDir config;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUILLORY_TEST_ENGINE", engine);
-        environment.insert("ODBCSYSINI", QString(QUILLORY_ODBC_INI_DIR) + "/" + engine);
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"--engine", engine, largest});
-        child.waitForFinished(-1);
-        if (child.exitCode() != 0)
-            return child.exitCode();
-    }
-    return 0;
+    return RunEachEngine(largest);
 }
 
 } // namespace

@@ -19,9 +19,9 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "EngineRuns.h"
 #include "NativeWidget.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
@@ -35,7 +35,6 @@ constexpr int kDefaultRows = 1000000;
 constexpr int kRuns = 9;
 // A frame at 60 Hz, in ms.
 constexpr double kFrameMs = 1000.0 / 60;
-const char* const kEngines[] = {"sqlite", "postgresql"};
 
 void connectSharedObjects(const CString& connectionString)
 {
@@ -196,22 +195,7 @@ int runAll(int rows)
     std::printf("|------------|--------:|-------:|---------:|-------:|-------:|-------:|------:|"
                 "--------:|-------:|------:|-----:|\n");
     std::fflush(stdout);
-    for (const char* engine : kEngines) {
-        QTemporaryDir config;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUILLORY_TEST_ENGINE", engine);
-        environment.insert("ODBCSYSINI", QString(QUILLORY_ODBC_INI_DIR) + "/" + engine);
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--engine", engine, QString::number(rows)});
-        child.waitForFinished(-1);
-        if (child.exitCode() != 0)
-            return child.exitCode();
-    }
-    return 0;
+    return RunEachEngine(QString::number(rows));
 }
 
 } // namespace
