@@ -126,6 +126,12 @@ void TestFreeTds::loginReachesTheServerOrIsRefused_data()
     row("database, another database", "database", "x;DATABASE=other", false);
     row("database, closing brace", "database", "d}", false);
     row("database, quotes and blank", "database", "\"my db\"", false);
+    // The login fields hold 128 characters; a longer value would reach the server cut.
+    row("user, 128 characters", "user", QString(128, 'u'), false);
+    row("user, 128 Chinese characters", "user", QString(128, QChar(0x7528)), false);
+    row("user, 129 characters", "user", QString(129, 'u'), true);
+    row("password, 129 characters", "password", QString(129, 'p'), true);
+    row("database, 129 characters", "database", QString(129, 'd'), true);
 }
 
 void TestFreeTds::loginReachesTheServerOrIsRefused()

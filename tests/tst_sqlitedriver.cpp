@@ -2,6 +2,7 @@
 // cannot be tricked by, and the command time-out as its wait on a locked database.
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -29,6 +30,14 @@ void makeMarkedDatabase(const QString& plainFolder, const QString& path, const c
     OpenRecordset(connection, "INSERT INTO Mark (Name) VALUES (?)", {_bstr_t(mark)});
     connection.Release();
     QVERIFY(QFile::rename(plain, path));
+}
+
+// A path of exactly the given length to a file in the folder, made long by "./" steps.
+QString pathOfLength(const QString& folder, int bytes)
+{
+    const QString start = folder + "/";
+    const int free = bytes - int(start.toUtf8().size()) - int(std::strlen("a.db"));
+    return start + QString("./").repeated(free / 2) + (free % 2 ? "aa.db" : "a.db");
 }
 
 } // namespace
@@ -95,6 +104,10 @@ void TestSqliteDriver::valueReachesTheDriverOrIsRefused_data()
     row("database, opening brace first", "database", "{<folder>/a.db", true);
     row("database, blank after the folder", "database", "<folder>/ a.db", false);
     row("database, leading blank", "database", " a.db", false);
+    // The driver reads 511 bytes of a value; a longer path would open the file it is cut to.
+    row("database, as long as the driver reads", "database", "<path of 511 bytes>", false);
+    row("database, longer than the driver reads", "database", "<path of 512 bytes>", true);
+    row("user, longer than the driver reads", "user", QString(512, 'u'), true);
 }
 
 void TestSqliteDriver::valueReachesTheDriverOrIsRefused()
@@ -106,6 +119,8 @@ void TestSqliteDriver::valueReachesTheDriverOrIsRefused()
     // A relative path is the working folder's.
     QVERIFY(QDir::setCurrent(folder.path()));
     value.replace("<folder>", folder.path()).replace("<other>", m_other);
+    if (value.startsWith("<path of "))
+        value = pathOfLength(folder.path(), value.section(' ', 2, 2).toInt());
     const QString intended = field == "database" ? value : folder.path() + "/intended.db";
     if (!refused || field != "database")
         makeMarkedDatabase(m_folder.path(), intended, "intended");

@@ -1,5 +1,6 @@
 #include "DriverQuirks.h"
 
+#include <cstddef>
 #include <limits>
 
 #include <strings.h>
@@ -15,6 +16,12 @@ constexpr const char* kSqliteLibrary = "libsqlite3odbc";
 constexpr const char* kPostgreSqlLibrary = "psqlodbc";
 constexpr const char* kDefaultPort = "1433";
 constexpr const char* kTdsVersion = "7.3";
+// The longest values the drivers read whole. The SQLite driver reads every value into a
+// buffer of 512 bytes; FreeTDS sends user, password and database in login fields of 128
+// characters. A longer value would reach them cut: another database, another login.
+constexpr std::size_t kSqliteLongestValueBytes = 511;
+constexpr std::size_t kFreeTdsLongestLoginChars = 128;
+constexpr const char* kFreeTdsLoginKeys[] = {"uid", "pwd", "database"};
 
 std::string narrow(const SQLWCHAR* text, SQLSMALLINT chars)
 {
@@ -79,6 +86,29 @@ std::string busyTimeout(long commandTimeoutSeconds)
     return std::to_string(milliseconds);
 }
 
+std::size_t utf16Length(const std::string& text)
+{
+    const auto wide = MultiByteToWide(text);
+    return wide ? wide->size() : text.size();
+}
+
+void refuseLongerLogins(const std::vector<ConnectionAttribute>& attributes)
+{
+    for (const char* key : kFreeTdsLoginKeys) {
+        const auto value = FindConnectionAttribute(attributes, key);
+        if (value && utf16Length(*value) > kFreeTdsLongestLoginChars)
+            throw _com_error(E_INVALIDARG);
+    }
+}
+
+void refuseLongerValues(const std::vector<ConnectionAttribute>& attributes, std::size_t bytes)
+{
+    for (const ConnectionAttribute& attribute : attributes) {
+        if (attribute.value.size() > bytes)
+            throw _com_error(E_INVALIDARG);
+    }
+}
+
 std::string formatted(const std::vector<ConnectionAttribute>& attributes, ValueQuoting quoting)
 {
     const std::optional<std::string> text = FormatConnectionAttributes(attributes, quoting);
@@ -102,11 +132,13 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         if (server.find_first_of(",\\") == std::string::npos)
             addUnlessSet(attributes, "Port", kDefaultPort);
         addUnlessSet(attributes, "TDS_Version", kTdsVersion);
+        refuseLongerLogins(attributes);
         return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
     }
     if (contains(library, kSqliteLibrary)) {
         addUnlessSet(attributes, "StepAPI", "1");
         addUnlessSet(attributes, "Timeout", busyTimeout(commandTimeout));
+        refuseLongerValues(attributes, kSqliteLongestValueBytes);
         return formatted(attributes, ValueQuoting::NoBraces);
     }
     if (contains(library, kPostgreSqlLibrary)) {

@@ -20,6 +20,7 @@
 // Attributes that the string sets already are left as they are. For these three drivers the
 // string is written out again in the driver's own reading of values (FreeTDS ends a braced
 // value at the first '}', the SQLite driver reads no braces); a value that the driver cannot
-// be given as it is raises E_INVALIDARG rather than reach it as something else.
+// be given as it is raises E_INVALIDARG rather than reach it as something else, and so does
+// a value longer than the driver reads whole.
 std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
                                             long commandTimeout = 30);
