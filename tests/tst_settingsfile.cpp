@@ -38,6 +38,7 @@ private slots:
     void appDirectory();
     void bareFileNameResolvesInConfigurationFolder();
     void defaultsWithoutFile();
+    void nulEndsAValueInTheConnectionString();
     void valuesAreCutTo99Bytes_data();
     void valuesAreCutTo99Bytes();
     void connectionString_data();
@@ -112,6 +113,17 @@ void TestSettingsFile::defaultsWithoutFile()
     QCOMPARE(ReadPassword(m_file).str(), std::string("908172"));
     QCOMPARE(FormatConnectionString("127.0.0.1", "sa", "908172", "").str(),
              std::string("driver={SQL Server};SERVER=127.0.0.1;UID=sa;PWD=908172;DATABASE="));
+}
+
+// A NUL typed into a value ends it, as it ends one read from the file, rather than end the
+// connection string and the values after it.
+void TestSettingsFile::nulEndsAValueInTheConnectionString()
+{
+    using namespace std::string_literals;
+    QCOMPARE(FormatConnectionString(CString("se\0rver"s), CString("sa\0;UID=other"s),
+                                    CString("pw\0d"s), CString("db\0x"s))
+                 .str(),
+             std::string("driver={SQL Server};SERVER=se;UID=sa;PWD=pw;DATABASE=db"));
 }
 
 void TestSettingsFile::valuesAreCutTo99Bytes_data()

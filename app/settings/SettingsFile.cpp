@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -145,11 +146,22 @@ bool WritePassword(const CString& filePath, const CString& password)
     return stored && WriteSetting(filePath, Settings::kPasswordKey, *stored);
 }
 
+namespace {
+
+// A NUL ends a value there, as it ends one read from the file: handed on, it would end the
+// whole connection string for the driver, and the values after it with it.
+std::string connectionValue(const CString& value)
+{
+    const std::string& text = value.str();
+    return QuoteConnectionValue(std::string_view(text).substr(0, text.find('\0')));
+}
+
+} // namespace
+
 CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
                                const CString& database)
 {
-    return CString("driver={SQL Server};SERVER=" + QuoteConnectionValue(server.str()) +
-                   ";UID=" + QuoteConnectionValue(user.str()) +
-                   ";PWD=" + QuoteConnectionValue(password.str()) +
-                   ";DATABASE=" + QuoteConnectionValue(database.str()));
+    return CString("driver={SQL Server};SERVER=" + connectionValue(server) +
+                   ";UID=" + connectionValue(user) + ";PWD=" + connectionValue(password) +
+                   ";DATABASE=" + connectionValue(database));
 }
