@@ -1,7 +1,5 @@
 #include "AppDirectory.h"
 
-#include <climits>
-
 #include "ModuleFileName.h"
 
 CString AppDirectoryOf(const CString& executablePath)
@@ -13,10 +11,5 @@ CString AppDirectoryOf(const CString& executablePath)
 
 CString CurrentAppDirectory()
 {
-    // A path cut to fit would name another folder, with another folder's settings in it.
-    char executable[PATH_MAX];
-    const DWORD length = GetModuleFileNameA(nullptr, executable, PATH_MAX);
-    if (length == 0 || length >= PATH_MAX)
-        return CString();
-    return AppDirectoryOf(executable);
+    return AppDirectoryOf(CString(ExecutablePath()));
 }

@@ -1,5 +1,6 @@
 #include "ModuleFileName.h"
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -22,4 +23,13 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
     std::memcpy(buffer, path.data(), kept);
     buffer[kept] = '\0';
     return kept < path.size() ? size : static_cast<DWORD>(kept);
+}
+
+std::string ExecutablePath()
+{
+    char path[PATH_MAX];
+    const DWORD length = GetModuleFileNameA(nullptr, path, PATH_MAX);
+    if (length == 0 || length >= PATH_MAX)
+        return {};
+    return path;
 }

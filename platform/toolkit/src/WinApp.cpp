@@ -1,7 +1,5 @@
 #include "WinApp.h"
 
-#include <climits>
-
 #include <QApplication>
 
 #include "FontSubstitution.h"
@@ -15,12 +13,7 @@ CWinApp* g_app = nullptr;
 
 std::string nameFromExecutable()
 {
-    // A path cut to fit would end in some folder's name instead of the program's.
-    char path[PATH_MAX];
-    const DWORD length = GetModuleFileNameA(nullptr, path, PATH_MAX);
-    if (length == 0 || length >= PATH_MAX)
-        return {};
-    std::string name = path;
+    std::string name = ExecutablePath();
     if (const auto slash = name.rfind('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
     if (const auto dot = name.rfind('.'); dot != std::string::npos)
