@@ -1,7 +1,7 @@
 // The article window at a million articles, on SQLite and on PostgreSQL: how long it takes to
 // open with every row, how long the End key (scrolling to the end and marking the last row),
 // a drag of the scroll bar to its end and a click on the last row take until the list has
-// painted again, and the memory the window holds per row. Run by scripts/bench-bigwindow.
+// painted again, and the memory the window holds per row. Run by "scripts/bench window".
 //
 //   bench_bigwindow [ROWS]                 every engine, each in a process of its own
 //   bench_bigwindow --engine NAME ROWS     one engine's row of the table
