@@ -1,9 +1,11 @@
 #include "FreshProcess.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -26,6 +28,15 @@ void finish(QProcess& child, const QString& program)
         child.exitCode() != 0)
         throw std::runtime_error(program.toStdString() +
                                  " failed: " + child.readAllStandardError().toStdString());
+}
+
+long statusKilobytes(const QByteArray& status, const QByteArray& key)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').front().toLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -68,4 +79,12 @@ ResidentMemory MemoryAfterOpening(const CString& connection)
             .trimmed()
             .split(' ');
     return {lines.value(0).toLong(), lines.value(1).toLong()};
+}
+
+void PrintResidentMemory()
+{
+    QFile file("/proc/self/status");
+    file.open(QIODevice::ReadOnly);
+    const QByteArray status = file.readAll();
+    std::printf("%ld %ld\n", statusKilobytes(status, "VmHWM:"), statusKilobytes(status, "VmRSS:"));
 }

@@ -30,3 +30,6 @@ double ProcessMs(const QString& program, const QStringList& arguments,
 double FirstLoadMs(const CString& emptyConnection, const CString& connection);
 
 ResidentMemory MemoryAfterOpening(const CString& connection);
+// The child's side of MemoryAfterOpening: prints this process's resident memory, at its
+// highest and now.
+void PrintResidentMemory();

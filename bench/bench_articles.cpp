@@ -227,25 +227,13 @@ int runFirstLoad()
     return 0;
 }
 
-long statusKilobytes(const QByteArray& status, const QByteArray& key)
-{
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toLong();
-    }
-    return 0;
-}
-
 int runMemory()
 {
     connectSharedObjects(CString(qgetenv("QUILLORY_BENCH_CONNECTION").toStdString()));
     CQuilloryDlg window;
     window.Create();
     QCoreApplication::processEvents();
-    QFile file("/proc/self/status");
-    file.open(QIODevice::ReadOnly);
-    const QByteArray status = file.readAll();
-    std::printf("%ld %ld\n", statusKilobytes(status, "VmHWM:"), statusKilobytes(status, "VmRSS:"));
+    PrintResidentMemory();
     return 0;
 }
 

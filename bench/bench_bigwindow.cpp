@@ -5,7 +5,7 @@
 //
 //   bench_bigwindow [ROWS]                 every engine, each in a process of its own
 //   bench_bigwindow --engine NAME ROWS     one engine's row of the table
-//   bench_bigwindow --memory               (internal) peak memory once the window has opened
+//   bench_bigwindow --memory               (internal) resident memory once the window has opened
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +15,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
 #include "EngineRuns.h"
+#include "FreshProcess.h"
 #include "NativeWidget.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
@@ -74,29 +73,13 @@ double medianMs(const std::function<void()>& reset, const std::function<void()>&
     return times[times.size() / 2];
 }
 
-long peakKilobytes(const CString& connectionString)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QUILLORY_BENCH_CONNECTION", QString::fromStdString(connectionString.str()));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--memory"});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toLong();
-}
-
 int runMemory()
 {
     connectSharedObjects(CString(qgetenv("QUILLORY_BENCH_CONNECTION").toStdString()));
     CQuilloryDlg window;
     window.Create();
     settleAndPaint(listView(window));
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').front().constData());
-    }
+    PrintResidentMemory();
     return 0;
 }
 
@@ -114,7 +97,7 @@ int runEngine(const char* engine, int rows)
 {
     const long emptyPeak = [] {
         ScratchDatabase empty;
-        return peakKilobytes(empty.connectionString());
+        return MemoryAfterOpening(empty.connectionString()).peak;
     }();
     ScratchDatabase db;
     QElapsedTimer fill;
@@ -122,7 +105,7 @@ int runEngine(const char* engine, int rows)
     FillSampleArticles(db, rows);
     const double fillS = msSince(fill) / 1e3;
     const double peak =
-        static_cast<double>(peakKilobytes(db.connectionString()) - emptyPeak) * 1024;
+        static_cast<double>(MemoryAfterOpening(db.connectionString()).peak - emptyPeak) * 1024;
 
     connectSharedObjects(db.connectionString());
     CQuilloryDlg window;
