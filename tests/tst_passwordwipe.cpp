@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PasswordSetting.h"
 #include "SettingsFile.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "FileContents.h"
+#include "PasswordSetting.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "SettingsFile.h"

@@ -18,6 +18,7 @@
 #include "ClosedFolder.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
+#include "PasswordSetting.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "ScratchDatabase.h"

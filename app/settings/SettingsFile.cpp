@@ -140,12 +140,6 @@ std::optional<CString> ProtectPassword(const CString& password)
     return CString(std::string(kProtectedTag) + toHex(sealed));
 }
 
-bool WritePassword(const CString& filePath, const CString& password)
-{
-    const auto stored = ProtectPassword(password);
-    return stored && WriteSetting(filePath, Settings::kPasswordKey, *stored);
-}
-
 namespace {
 
 // A NUL ends a value there, as it ends one read from the file: handed on, it would end the

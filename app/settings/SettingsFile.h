@@ -36,11 +36,9 @@ CString ReadPassword(const CString& filePath);
 bool SettingFitsTheFile(const CString& value);
 // Writes one value. The result may be ignored: a failed write leaves the file as it was.
 bool WriteSetting(const CString& filePath, const char* key, const CString& value);
-// The password in the protected form that "PWD" keeps; none without a usable key.
-std::optional<CString> ProtectPassword(const CString& password);
-// Writes the password in protected form; without a usable key nothing is written, since the
+// The password in the protected form that "PWD" keeps; none without a usable key, since the
 // password is never stored in the clear.
-bool WritePassword(const CString& filePath, const CString& password);
+std::optional<CString> ProtectPassword(const CString& password);
 
 CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
                                const CString& database);
