@@ -12,9 +12,6 @@
 
 namespace {
 
-// The component's buffer for a bound text, in characters.
-constexpr std::size_t kBoundChars = 1024;
-
 std::u16string widen(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
@@ -26,24 +23,12 @@ void check(SQLRETURN rc, const char* what)
         throw std::runtime_error(what);
 }
 
-bool isNumber(SQLHSTMT statement, SQLUSMALLINT column)
+ColumnKind kindOf(SQLHSTMT statement, SQLUSMALLINT column)
 {
     SQLLEN type = 0;
     check(SQLColAttributeW(statement, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type),
           "column type");
-    switch (type) {
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
-    case SQL_BIT:
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return true;
-    default:
-        return false;
-    }
+    return ColumnKindOf(type);
 }
 
 // Reads the rest of a text that did not fit its buffer; returns its characters.
@@ -109,29 +94,40 @@ std::size_t BareOdbcLoop::runBound(const std::string& query)
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement, &columns);
     const auto count = static_cast<std::size_t>(columns);
-    std::vector<bool> number(count);
+    std::vector<ColumnKind> kinds(count);
     std::vector<SQLLEN> indicators(count);
-    std::vector<SQLBIGINT> numbers(count);
-    std::vector<SQLWCHAR> texts(count * (kBoundChars + 1));
+    std::vector<SQLBIGINT> integers(count);
+    std::vector<double> reals(count);
+    std::vector<SQLWCHAR> texts(count * (kBoundTextChars + 1));
     for (SQLUSMALLINT column = 1; column <= columns; ++column) {
         const std::size_t i = column - 1;
-        number[i] = isNumber(statement, column);
-        if (number[i])
-            check(SQLBindCol(statement, column, SQL_C_SBIGINT, &numbers[i], 0, &indicators[i]),
+        kinds[i] = kindOf(statement, column);
+        switch (kinds[i]) {
+        case ColumnKind::Integer:
+            check(SQLBindCol(statement, column, SQL_C_SBIGINT, &integers[i], 0, &indicators[i]),
                   "bind");
-        else
-            check(SQLBindCol(statement, column, SQL_C_WCHAR, texts.data() + i * (kBoundChars + 1),
-                             (kBoundChars + 1) * sizeof(SQLWCHAR), &indicators[i]),
+            break;
+        case ColumnKind::Real:
+            check(SQLBindCol(statement, column, SQL_C_DOUBLE, &reals[i], 0, &indicators[i]),
                   "bind");
+            break;
+        case ColumnKind::Text:
+            check(SQLBindCol(statement, column, SQL_C_WCHAR,
+                             texts.data() + i * (kBoundTextChars + 1),
+                             (kBoundTextChars + 1) * sizeof(SQLWCHAR), &indicators[i]),
+                  "bind");
+            break;
+        }
     }
     std::vector<SQLWCHAR> rest(8192);
     std::size_t characters = 0;
-    while (SQLFetch(statement) == SQL_SUCCESS) {
+    // A text cut to its buffer makes the fetch succeed with information.
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (number[i] || indicators[i] == SQL_NULL_DATA)
+            if (kinds[i] != ColumnKind::Text || indicators[i] == SQL_NULL_DATA)
                 continue;
             if (indicators[i] == SQL_NO_TOTAL ||
-                static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR) > kBoundChars)
+                static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR) > kBoundTextChars)
                 characters += readRest(statement, static_cast<SQLUSMALLINT>(i + 1), rest);
             else
                 characters += static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR);
@@ -148,7 +144,7 @@ std::size_t BareOdbcLoop::runGetData(const std::string& query)
     SQLNumResultCols(statement, &columns);
     std::vector<SQLWCHAR> buffer(8192);
     std::size_t characters = 0;
-    while (SQLFetch(statement) == SQL_SUCCESS) {
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
         for (SQLUSMALLINT column = 1; column <= columns; ++column) {
             SQLLEN length = 0;
             check(SQLGetData(statement, column, SQL_C_WCHAR, buffer.data(),

@@ -13,20 +13,7 @@ ColumnKind kindOf(const Odbc::Handle& statement, SQLUSMALLINT column)
     SQLLEN type = 0;
     statement.check(SQLColAttributeW(statement.get(), column, SQL_DESC_CONCISE_TYPE, nullptr, 0,
                                      nullptr, &type));
-    switch (type) {
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
-    case SQL_BIT:
-        return ColumnKind::Integer;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return ColumnKind::Real;
-    default:
-        return ColumnKind::Text;
-    }
+    return ColumnKindOf(type);
 }
 
 void readInteger(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows)
@@ -87,7 +74,7 @@ class BoundColumns
 public:
     BoundColumns(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds)
         : m_statement(statement), m_kinds(kinds), m_indicators(kinds.size()),
-          m_numbers(kinds.size()), m_texts(kinds.size() * (kBoundChars + 1))
+          m_numbers(kinds.size()), m_texts(kinds.size() * (kBoundTextChars + 1))
     {
         for (SQLUSMALLINT column = 1; column <= kinds.size(); ++column) {
             const std::size_t i = column - 1;
@@ -102,7 +89,8 @@ public:
                 break;
             case ColumnKind::Text:
                 statement.check(SQLBindCol(statement.get(), column, SQL_C_WCHAR, text(i),
-                                           (kBoundChars + 1) * sizeof(SQLWCHAR), &m_indicators[i]));
+                                           (kBoundTextChars + 1) * sizeof(SQLWCHAR),
+                                           &m_indicators[i]));
                 break;
             }
         }
@@ -131,9 +119,6 @@ public:
     }
 
 private:
-    // Room for the longest text of the program's tables but the contents.
-    static constexpr std::size_t kBoundChars = 1024;
-
     union Number {
         SQLBIGINT integer;
         double real;
@@ -141,20 +126,21 @@ private:
 
     SQLWCHAR* text(std::size_t column)
     {
-        return m_texts.data() + column * (kBoundChars + 1);
+        return m_texts.data() + column * (kBoundTextChars + 1);
     }
 
     void storeText(std::size_t column, SQLLEN indicator, RowStore& rows) const
     {
         if (indicator == SQL_NO_TOTAL ||
-            static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundChars) {
+            static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundTextChars) {
             readText(m_statement, static_cast<SQLUSMALLINT>(column + 1), rows);
             return;
         }
         const std::size_t chars = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
         char16_t* room = rows.textRoom(0, chars);
-        std::copy_n(reinterpret_cast<const char16_t*>(m_texts.data() + column * (kBoundChars + 1)),
-                    chars, room);
+        std::copy_n(
+            reinterpret_cast<const char16_t*>(m_texts.data() + column * (kBoundTextChars + 1)),
+            chars, room);
         rows.addText(chars);
     }
 
@@ -164,6 +150,24 @@ private:
     std::vector<Number> m_numbers;
     std::vector<SQLWCHAR> m_texts;
 };
+
+ColumnKind ColumnKindOf(SQLLEN conciseType)
+{
+    switch (conciseType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BIT:
+        return ColumnKind::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ColumnKind::Real;
+    default:
+        return ColumnKind::Text;
+    }
+}
 
 FetchMode FetchModeFor(SQLHDBC connection)
 {

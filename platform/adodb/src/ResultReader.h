@@ -15,6 +15,10 @@ enum class FetchMode
     GetDataOnly
 };
 
+// The characters a bound text column holds: room for the longest text of the program's tables
+// but the contents.
+constexpr std::size_t kBoundTextChars = 1024;
+
 // Bound columns where the driver allows SQLGetData on them, in any order.
 FetchMode FetchModeFor(SQLHDBC connection);
 
@@ -24,6 +28,9 @@ enum class ColumnKind
     Real,
     Text
 };
+
+// How a column of the SQL type (its concise type) is read and kept.
+ColumnKind ColumnKindOf(SQLLEN conciseType);
 
 class BoundColumns;
 
