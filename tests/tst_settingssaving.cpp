@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <QTest>
 
 #include "FileContents.h"
+#include "FileSizeLimit.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -272,16 +272,11 @@ void TestSettingsSaving::fileSizeLimitFailsTheSave()
     // it raises would end the program.
     const QByteArray old = "[DatabaseConfig]\nServer=old\n";
     WriteFileBytes(m_file, old);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_DFL);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written =
-        WriteSetting(m_settings, Settings::kServerKey, CString(std::string(200, 'z')));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        const FileSizeLimit limit(64);
+        written = WriteSetting(m_settings, Settings::kServerKey, CString(std::string(200, 'z')));
+    }
 
     QVERIFY(!written);
     QCOMPARE(ReadFileBytes(m_file), old);

@@ -3,7 +3,7 @@
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
     getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_DFL);
     rlimit small = m_saved;
     small.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &small);

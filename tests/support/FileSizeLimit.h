@@ -1,7 +1,9 @@
 #pragma once
 
 // A full disk, as root meets it too: while the object lives, no file of the process may grow
-// beyond the given size, and a write past it fails instead of ending the process.
+// beyond the given size. The signal a write past it raises keeps its default action, which
+// ends the process: the code under test must keep it from doing so, and report the failed
+// write instead.
 
 #include <csignal>
 
