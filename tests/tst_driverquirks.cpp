@@ -3,8 +3,8 @@
 
 #include <QTest>
 
-#include "ComError.h"
 #include "DriverQuirks.h"
+#include "ErrorOf.h"
 
 class TestDriverQuirks : public QObject
 {
@@ -85,12 +85,9 @@ void TestDriverQuirks::valueTheDriverCannotReadIsRefused_data()
 void TestDriverQuirks::valueTheDriverCannotReadIsRefused()
 {
     QFETCH(QString, given);
-    try {
-        AdjustConnectionStringForDriver(SQL_NULL_HENV, given.toStdString(), 30);
-        QFAIL("the value was passed on");
-    } catch (const _com_error& error) {
-        QCOMPARE(error.Error(), E_INVALIDARG);
-    }
+    QCOMPARE(
+        ErrorOf([&] { AdjustConnectionStringForDriver(SQL_NULL_HENV, given.toStdString(), 30); }),
+        E_INVALIDARG);
 }
 
 QTEST_GUILESS_MAIN(TestDriverQuirks)

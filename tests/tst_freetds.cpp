@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "Ado.h"
+#include "ErrorOf.h"
 #include "Listener.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
@@ -16,13 +17,14 @@
 
 namespace {
 
-void openWithServer(const std::string& server, long timeout)
+void openWithServer(const std::string& server, long timeout, const CString& user = "sa",
+                    const CString& password = "x", const CString& database = "master")
 {
     _ConnectionPtr connection;
     connection.CreateInstance(CLSID_Connection);
     connection->PutConnectionTimeout(timeout);
     connection->PutConnectionString(
-        _bstr_t(FormatConnectionString(CString(server), "sa", "x", "master")));
+        _bstr_t(FormatConnectionString(CString(server), user, password, database)));
     connection->Open("", "", "", 0);
 }
 
@@ -145,18 +147,10 @@ void TestFreeTds::loginReachesTheServerOrIsRefused()
     const TdsLogin expected{field == "user" ? text.str() : "sa",
                             field == "password" ? text.str() : "secret",
                             field == "database" ? text.str() : "articles"};
-    _ConnectionPtr connection;
-    connection.CreateInstance(CLSID_Connection);
-    connection->PutConnectionTimeout(5);
-    connection->PutConnectionString(_bstr_t(FormatConnectionString(
-        CString("127.0.0.1," + std::to_string(server.port())), CString(expected.user),
-        CString(expected.password), CString(expected.database))));
-    HRESULT opened = S_OK;
-    try {
-        connection->Open("", "", "", 0);
-    } catch (const _com_error& error) {
-        opened = error.Error();
-    }
+    const HRESULT opened = ErrorOf([&] {
+        openWithServer("127.0.0.1," + std::to_string(server.port()), 5, CString(expected.user),
+                       CString(expected.password), CString(expected.database));
+    });
     // The stand-in hangs up after the login, so no open succeeds.
     QVERIFY(FAILED(opened));
     if (refused) {
