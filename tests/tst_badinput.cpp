@@ -19,6 +19,7 @@
 #include "BoxLines.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
+#include "FileContents.h"
 #include "NativeWidget.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
@@ -327,10 +328,7 @@ void TestBadInput::settingsComeBackFromTheFile()
     QFile::remove(file);
     m_articles = std::make_unique<ArticleWindowFixture>();
     m_articles->connect();
-    const QByteArray before = [&] {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }();
+    const QByteArray before = ReadFileBytes(file);
     const std::vector<int> ids = {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER,
                                   IDC_EDIT_PASSWORD};
     const auto shown = [&](const CWnd& window) {
@@ -362,9 +360,8 @@ void TestBadInput::settingsComeBackFromTheFile()
         QCOMPARE(BoxLines(boxes.calls), QStringList({appBox("配置保存失败")}));
         QVERIFY(widget && widget->isVisible());
         QCOMPARE(shown(*window), typed);
-        QFile in(file);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), before);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(ReadFileBytes(file), before);
         return;
     }
     QCOMPARE(BoxLines(boxes.calls), QStringList());
@@ -390,10 +387,8 @@ void TestBadInput::refusedSettingChangesNoOther()
     m_articles = std::make_unique<ArticleWindowFixture>();
     m_articles->connect();
     const QString file = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
-    QFile in(file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QByteArray before = in.readAll();
-    in.close();
+    QVERIFY(QFile::exists(file));
+    const QByteArray before = ReadFileBytes(file);
     CDatabaseConfigDlg window;
     window.Create();
 
@@ -404,8 +399,8 @@ void TestBadInput::refusedSettingChangesNoOther()
     QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
     QVERIFY(NativeWidget(window)->isVisible());
     QCOMPARE(edit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), before);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(ReadFileBytes(file), before);
 }
 
 QTEST_MAIN(TestBadInput)
