@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -63,7 +65,12 @@ std::int32_t expectedTruncation(double value)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // Without the locale the run would prove nothing about it.
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        std::fputs("fuzz_rowid: the locale de_DE.UTF-8 is missing (scripts/setup makes it)\n",
+                   stderr);
+        std::exit(1);
+    }
     return 0;
 }
 
