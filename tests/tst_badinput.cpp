@@ -19,6 +19,7 @@
 #include "BoxLines.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
 #include "FileContents.h"
 #include "NativeWidget.h"
 #include "ProgramFolder.h"
@@ -48,11 +49,6 @@ QString text(const CString& value)
     return QString::fromStdString(value.str());
 }
 
-QLineEdit& edit(const CWnd& window, int id)
-{
-    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
-}
-
 // As a user who selects the whole text and pastes over it: the paste comes as one commit,
 // which, unlike typing, lets control characters in.
 void paste(QLineEdit& field, const QString& value)
@@ -63,11 +59,6 @@ void paste(QLineEdit& field, const QString& value)
     commit.setCommitString(value);
     QApplication::sendEvent(&field, &commit);
     QCOMPARE(field.text(), value);
-}
-
-void click(const CWnd& window, int id)
-{
-    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
 }
 
 QString oneMegabyte()
@@ -154,10 +145,10 @@ void TestBadInput::articleFieldsKeepTheText()
     m_articles->open();
     CQuilloryDlg& window = m_articles->window();
     theApp.m_pMainWnd = &window;
-    paste(edit(window, IDC_EDIT_TITLE), "title");
-    paste(edit(window, IDC_EDIT_CONTENT), "content");
-    paste(edit(window, IDC_EDIT_AUTHOR), "author");
-    paste(edit(window, field), input);
+    paste(DialogEdit(window, IDC_EDIT_TITLE), "title");
+    paste(DialogEdit(window, IDC_EDIT_CONTENT), "content");
+    paste(DialogEdit(window, IDC_EDIT_AUTHOR), "author");
+    paste(DialogEdit(window, field), input);
     window.m_comboCategory.SetCurSel(0);
     const int column = field == IDC_EDIT_TITLE ? 1 : field == IDC_EDIT_CONTENT ? 2 : 3;
     const char* const columnName[] = {"", "Title", "Body", "Author"};
@@ -183,7 +174,7 @@ void TestBadInput::articleFieldsKeepTheText()
         QCOMPARE(column0[0], QString(column == 1   ? "old title"
                                      : column == 2 ? "old content"
                                                    : "old author"));
-        QCOMPARE(edit(window, field).text(), input);
+        QCOMPARE(DialogEdit(window, field).text(), input);
         return;
     }
     QCOMPARE(BoxLines(m_articles->boxes().calls),
@@ -193,9 +184,9 @@ void TestBadInput::articleFieldsKeepTheText()
     QCOMPARE(rows.size(), std::size_t(2));
     for (const auto& row : rows)
         QVERIFY(QString::fromStdString(row.at(column)) == input);
-    paste(edit(window, field), "overwritten");
+    paste(DialogEdit(window, field), "overwritten");
     m_articles->doubleClickAt(m_articles->rowCentre(1));
-    QVERIFY(edit(window, field).text() == input);
+    QVERIFY(DialogEdit(window, field).text() == input);
 }
 
 void TestBadInput::categoryNameKeepsTheText_data()
@@ -331,35 +322,29 @@ void TestBadInput::settingsComeBackFromTheFile()
     const QByteArray before = ReadFileBytes(file);
     const std::vector<int> ids = {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER,
                                   IDC_EDIT_PASSWORD};
-    const auto shown = [&](const CWnd& window) {
-        QStringList texts;
-        for (const int id : ids)
-            texts << edit(window, id).text();
-        return texts;
-    };
     MessageBoxRecorder& boxes = m_articles->boxes();
 
     auto window = std::make_unique<CDatabaseConfigDlg>();
     window->Create();
     QPointer<QDialog> widget = qobject_cast<QDialog*>(NativeWidget(*window));
-    const QStringList old = shown(*window);
-    paste(edit(*window, field), input);
+    const QStringList old = DialogEditTexts(*window, ids);
+    paste(DialogEdit(*window, field), input);
     QStringList typed = old;
     typed[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = input;
-    click(*window, IDC_BUTTON_TEST_CONNECTION);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     QVERIFY2(BoxLines(boxes.calls)[0] == appBox("连接成功!") ||
                  BoxLines(boxes.calls)[0] == appBox("请检查系统配置信息,数据库连接失败!"),
              qPrintable(BoxLines(boxes.calls)[0]));
     QVERIFY(widget && widget->isVisible());
-    QCOMPARE(shown(*window), typed);
+    QCOMPARE(DialogEditTexts(*window, ids), typed);
     boxes.calls.clear();
-    click(*window, IDOK);
+    ClickDialogControl(*window, IDOK);
 
     if (!saved) {
         QCOMPARE(BoxLines(boxes.calls), QStringList({appBox("配置保存失败")}));
         QVERIFY(widget && widget->isVisible());
-        QCOMPARE(shown(*window), typed);
+        QCOMPARE(DialogEditTexts(*window, ids), typed);
         QVERIFY(QFile::exists(file));
         QCOMPARE(ReadFileBytes(file), before);
         return;
@@ -370,7 +355,7 @@ void TestBadInput::settingsComeBackFromTheFile()
     window->Create();
     QStringList expected = old;
     expected[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = readBack;
-    QCOMPARE(shown(*window), expected);
+    QCOMPARE(DialogEditTexts(*window, ids), expected);
 }
 
 void TestBadInput::refusedSettingChangesNoOther_data()
@@ -392,13 +377,13 @@ void TestBadInput::refusedSettingChangesNoOther()
     CDatabaseConfigDlg window;
     window.Create();
 
-    paste(edit(window, IDC_EDIT_SERVER), "新服务器");
-    paste(edit(window, field), "first\nsecond");
-    click(window, IDOK);
+    paste(DialogEdit(window, IDC_EDIT_SERVER), "新服务器");
+    paste(DialogEdit(window, field), "first\nsecond");
+    ClickDialogControl(window, IDOK);
 
     QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
     QVERIFY(NativeWidget(window)->isVisible());
-    QCOMPARE(edit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
+    QCOMPARE(DialogEdit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
     QVERIFY(QFile::exists(file));
     QCOMPARE(ReadFileBytes(file), before);
 }

@@ -17,6 +17,7 @@
 #include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
 #include "NativeWidget.h"
 #include "PrivateServer.h"
 #include "Quillory.h"
@@ -33,24 +34,6 @@ QString appBox(const char* text)
 QString question(const char* text)
 {
     return QString("提示 | %1 | information | Yes/No").arg(text);
-}
-
-QLineEdit& edit(const CWnd& window, int id)
-{
-    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
-}
-
-QStringList editTexts(const CWnd& window, const std::vector<int>& ids)
-{
-    QStringList texts;
-    for (const int id : ids)
-        texts << edit(window, id).text();
-    return texts;
-}
-
-void click(const CWnd& window, int id)
-{
-    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
 }
 
 void clickListRow(const CListCtrl& list, int row)
@@ -151,7 +134,7 @@ void TestServerFault::init()
     theApp.m_pMainWnd = &window();
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     for (int i = 0; i < 3; ++i)
-        TypeInto(edit(window(), kArticleEdits[i]), kTyped[i]);
+        TypeInto(DialogEdit(window(), kArticleEdits[i]), kTyped[i]);
     window().m_comboCategory.SetCurSel(0);
     m_fixture->clickRow(0);
     QVERIFY(window().m_listArticles.GetSelectionMark() == 0);
@@ -236,7 +219,7 @@ void TestServerFault::articleCommandsReportTheFault()
     m_fixture->clickButton(button);
 
     QCOMPARE(takeBoxes(), expected);
-    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(window().m_comboCategory.GetCurSel(), 0);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     QCOMPARE(window().m_listArticles.GetSelectionMark(), 0);
@@ -270,12 +253,12 @@ void TestServerFault::categoryCommandsReportTheFault()
     const CListCtrl& list = editor.m_listCategories;
     QTRY_COMPARE(qobject_cast<QTableView*>(NativeWidget(list))->model()->rowCount(), 2);
     clickListRow(list, 1);
-    QLineEdit& name = edit(editor, IDC_EDIT_CATEGORY_NAME);
+    QLineEdit& name = DialogEdit(editor, IDC_EDIT_CATEGORY_NAME);
     TypeInto(name, "未存的类别");
     stopServer();
 
     m_fixture->boxes().answerNext(IDYES);
-    click(editor, button);
+    ClickDialogControl(editor, button);
 
     QCOMPARE(takeBoxes(), expected);
     QCOMPARE(name.text(), QString("未存的类别"));
@@ -297,10 +280,10 @@ void TestServerFault::editorOpenedAfterTheFaultReportsIt()
         if (!editor)
             return;
         listed = joined(ListCells(editor->m_listCategories, 2));
-        TypeInto(edit(*editor, IDC_EDIT_CATEGORY_NAME), "未存的类别");
-        click(*editor, IDC_BUTTON_CATEGORY_ADD);
-        click(*editor, IDC_BUTTON_CATEGORY_DELETE);
-        name = edit(*editor, IDC_EDIT_CATEGORY_NAME).text();
+        TypeInto(DialogEdit(*editor, IDC_EDIT_CATEGORY_NAME), "未存的类别");
+        ClickDialogControl(*editor, IDC_BUTTON_CATEGORY_ADD);
+        ClickDialogControl(*editor, IDC_BUTTON_CATEGORY_DELETE);
+        name = DialogEdit(*editor, IDC_EDIT_CATEGORY_NAME).text();
         seen = takeBoxes();
         editor->EndDialog(IDCANCEL);
     });
@@ -311,7 +294,7 @@ void TestServerFault::editorOpenedAfterTheFaultReportsIt()
     QCOMPARE(listed, QStringList());
     QCOMPARE(name, QString("未存的类别"));
     QCOMPARE(GetActiveDialog(), &window());
-    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     verifyAfterRestart();
 }
@@ -329,10 +312,10 @@ void TestServerFault::settingsTestReportsTheFault()
         auto* settingsWindow = dynamic_cast<CDatabaseConfigDlg*>(GetActiveDialog());
         if (!settingsWindow)
             return;
-        click(*settingsWindow, IDC_BUTTON_TEST_CONNECTION);
+        ClickDialogControl(*settingsWindow, IDC_BUTTON_TEST_CONNECTION);
         seen = takeBoxes();
-        shown = editTexts(*settingsWindow,
-                          {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER, IDC_EDIT_PASSWORD});
+        shown = DialogEditTexts(*settingsWindow, {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER,
+                                                  IDC_EDIT_PASSWORD});
         settingsWindow->EndDialog(IDCANCEL);
     });
     m_fixture->clickButton(IDC_BUTTON_DATABASE_CONFIG);
@@ -340,7 +323,7 @@ void TestServerFault::settingsTestReportsTheFault()
     QCOMPARE(seen, QStringList({appBox("请检查系统配置信息,数据库连接失败!")}));
     QCOMPARE(shown, settings);
     QCOMPARE(GetActiveDialog(), &window());
-    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     verifyAfterRestart();
 }
 
@@ -357,7 +340,7 @@ void TestServerFault::serverBackIsMetAtTheNextStart()
 
     QCOMPARE(takeBoxes(),
              QStringList({appBox("操作失败"), question("确实要删除数据吗?"), appBox("操作失败")}));
-    QCOMPARE(editTexts(window(), kArticleEdits), kTyped);
+    QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     verifyAfterProgramRestart();
 }

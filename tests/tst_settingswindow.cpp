@@ -28,6 +28,7 @@
 #include "ClosedFolder.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
+#include "DialogControl.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "FullFileSystem.h"
@@ -111,25 +112,18 @@ OpenedWindow openSettingsWindow()
     return window;
 }
 
-QLineEdit& edit(const CWnd& window, int id)
-{
-    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
-}
-
 // The four edits in the window's order: server, database, user, password.
 QStringList texts(const CWnd& window)
 {
-    QStringList shown;
-    for (const int id : {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER, IDC_EDIT_PASSWORD})
-        shown << edit(window, id).text();
-    return shown;
+    return DialogEditTexts(window,
+                           {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER, IDC_EDIT_PASSWORD});
 }
 
 // As a user who selects the whole text and types over it; Chinese comes from an input method,
 // which hands the composed text over at once.
 void type(const CWnd& window, int id, const QString& text)
 {
-    QLineEdit& field = edit(window, id);
+    QLineEdit& field = DialogEdit(window, id);
     QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&field, Qt::Key_Delete);
     const bool latin1 =
@@ -149,11 +143,6 @@ void typeAll(const CWnd& window, const QStringList& values)
     type(window, IDC_EDIT_DATABASE, values[1]);
     type(window, IDC_EDIT_USER, values[2]);
     type(window, IDC_EDIT_PASSWORD, values[3]);
-}
-
-void click(const CWnd& window, int id)
-{
-    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
 }
 
 bool isOpen(const CWnd& window)
@@ -291,7 +280,7 @@ void TestSettingsWindow::showsDefaultsWithoutFile()
     const auto window = openSettingsWindow();
 
     QCOMPARE(texts(*window), QStringList({"127.0.0.1", "", "sa", "908172"}));
-    const QLineEdit& password = edit(*window, IDC_EDIT_PASSWORD);
+    const QLineEdit& password = DialogEdit(*window, IDC_EDIT_PASSWORD);
     QCOMPARE(password.echoMode(), QLineEdit::Password);
     const QString masked = password.displayText();
     QCOMPARE(masked.size(), 6);
@@ -343,13 +332,13 @@ void TestSettingsWindow::opensFromArticleWindow()
             shown = texts(*settings);
             db.addArticle("added while the settings are open", "b", "a", db.addCategory("c"));
             type(*settings, IDC_EDIT_DATABASE, good[1]);
-            click(*settings, IDC_BUTTON_TEST_CONNECTION);
-            click(*settings, IDOK);
+            ClickDialogControl(*settings, IDC_BUTTON_TEST_CONNECTION);
+            ClickDialogControl(*settings, IDOK);
         }
         if (active && isOpen(*active))
             static_cast<CDialog*>(active)->EndDialog(IDCANCEL);
     });
-    click(article, IDC_BUTTON_DATABASE_CONFIG);
+    ClickDialogControl(article, IDC_BUTTON_DATABASE_CONFIG);
 
     QVERIFY(settings != nullptr);
     QCOMPARE(owner, NativeWidget(article));
@@ -395,7 +384,7 @@ void TestSettingsWindow::savedValuesComeBackAtReopening()
     {
         const auto window = openSettingsWindow();
         typeAll(*window, typed);
-        click(*window, IDOK);
+        ClickDialogControl(*window, IDOK);
         QVERIFY(!isOpen(*window));
         QCOMPARE(endedWith(window), int(IDOK));
     }
@@ -423,7 +412,7 @@ void TestSettingsWindow::plainPasswordIsStoredProtectedAfterOneSave()
     MessageBoxRecorder boxes;
     const auto window = openSettingsWindow();
     QCOMPARE(texts(*window), QStringList({"server", "database", "user", "手写的密码"}));
-    QVERIFY(!edit(*window, IDC_EDIT_PASSWORD).displayText().contains("手写的密码"));
+    QVERIFY(!DialogEdit(*window, IDC_EDIT_PASSWORD).displayText().contains("手写的密码"));
 
     // Enter right after opening presses 确定, which saves the values shown.
     QWidget* focus = NativeWidget(*window)->focusWidget();
@@ -451,7 +440,7 @@ void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
     type(*window, IDC_EDIT_SERVER, typed[0]);
     {
         const FileSizeLimit fullDisk(16);
-        click(*window, IDOK);
+        ClickDialogControl(*window, IDOK);
     }
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
@@ -464,7 +453,7 @@ void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
              QStringList({"Login.ini"}));
 
     // Once the file can be written again, the values as typed are saved.
-    click(*window, IDOK);
+    ClickDialogControl(*window, IDOK);
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDOK));
     QCOMPARE(storedValue("Server"), typed[0].toUtf8());
@@ -482,7 +471,7 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     const auto window = openSettingsWindow();
     type(*window, IDC_EDIT_SERVER, "new server");
     type(*window, IDC_EDIT_PASSWORD, "新密码");
-    click(*window, IDOK);
+    ClickDialogControl(*window, IDOK);
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
@@ -535,7 +524,7 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
     QCOMPARE(texts(*window), shown);
     const QStringList typed({"新服务器", "新数据库", "新用户", "新密码"});
     typeAll(*window, typed);
-    click(*window, IDOK);
+    ClickDialogControl(*window, IDOK);
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
@@ -591,7 +580,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
         cursorDuringTest = OverrideCursorName();
         sessionsDuringTest = server ? sessions(db) : 0;
     });
-    click(*window, IDC_BUTTON_TEST_CONNECTION);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     verifyApplicationBox(boxes.calls[0], kConnected, window.get());
@@ -606,9 +595,9 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     QCOMPARE(texts(*window), settingsOf(db));
 
     if (how == "cancel") {
-        click(*window, IDCANCEL);
+        ClickDialogControl(*window, IDCANCEL);
     } else if (how == "escape") {
-        QTest::keyClick(&edit(*window, IDC_EDIT_USER), Qt::Key_Escape);
+        QTest::keyClick(&DialogEdit(*window, IDC_EDIT_USER), Qt::Key_Escape);
     } else {
         QCloseEvent event;
         QApplication::sendEvent(NativeWidget(*window), &event);
@@ -651,7 +640,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     typeAll(*window, typed);
     QString cursorDuringTest;
     boxes.onNext([&] { cursorDuringTest = OverrideCursorName(); });
-    click(*window, IDC_BUTTON_TEST_CONNECTION);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
     QCOMPARE(boxes.calls.size(), std::size_t(1));
     verifyApplicationBox(boxes.calls[0], kConnectionFailed, window.get());
@@ -669,7 +658,7 @@ void TestSettingsWindow::otherErrorInTestGivesSysError()
     MessageBoxRecorder boxes;
     const auto window = openSettingsWindow();
     boxes.onNext([] { throw std::runtime_error("the box could not be shown"); });
-    click(*window, IDC_BUTTON_TEST_CONNECTION);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
     QCOMPARE(boxes.calls.size(), std::size_t(2));
     verifyApplicationBox(boxes.calls[0], kConnected, window.get());
@@ -702,24 +691,24 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
     {
         const auto window = openSettingsWindow();
         type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
-        click(*window, IDC_BUTTON_TEST_CONNECTION);
+        ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
         QCOMPARE(boxes.calls.size(), std::size_t(1));
         verifyApplicationBox(boxes.calls[0], kConnected, window.get());
         if (CurrentEngine() == Engine::PostgreSql) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
-            click(*window, IDC_BUTTON_TEST_CONNECTION);
+            ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
             QCOMPARE(boxes.calls.size(), std::size_t(2));
             verifyApplicationBox(boxes.calls[1], kConnectionFailed, window.get());
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         }
-        click(*window, IDOK);
+        ClickDialogControl(*window, IDOK);
         QVERIFY(!isOpen(*window));
     }
     QCOMPARE(storedValue("Server"), whole);
 
     const auto reopened = openSettingsWindow();
-    QCOMPARE(edit(*reopened, IDC_EDIT_SERVER).text().toUtf8(), cut);
+    QCOMPARE(DialogEdit(*reopened, IDC_EDIT_SERVER).text().toUtf8(), cut);
 }
 
 // An installed program's folder: the window shows the administrator's file beside the program
@@ -738,7 +727,7 @@ void TestSettingsWindow::closedProgramFolderSavesToTheUsersCopy()
         QCOMPARE(texts(*window),
                  QStringList({"shared-server", "Articles", "everyone", "shared password"}));
         type(*window, IDC_EDIT_SERVER, "my-server");
-        click(*window, IDOK);
+        ClickDialogControl(*window, IDOK);
         QVERIFY(!isOpen(*window));
     }
 

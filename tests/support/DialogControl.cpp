@@ -1,10 +1,31 @@
 #include "DialogControl.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "NativeWidget.h"
 #include "Wnd.h"
 
-QWidget* DialogControl(CWnd& window, int id)
+QWidget* DialogControl(const CWnd& window, int id)
 {
     CWnd* control = window.GetDlgItem(id);
     return control ? NativeWidget(*control) : nullptr;
+}
+
+QLineEdit& DialogEdit(const CWnd& window, int id)
+{
+    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
+}
+
+QStringList DialogEditTexts(const CWnd& window, const std::vector<int>& ids)
+{
+    QStringList texts;
+    for (const int id : ids)
+        texts << DialogEdit(window, id).text();
+    return texts;
+}
+
+void ClickDialogControl(const CWnd& window, int id)
+{
+    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
 }
