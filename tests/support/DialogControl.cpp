@@ -14,7 +14,7 @@ QWidget* DialogControl(const CWnd& window, int id)
 
 QLineEdit& DialogEdit(const CWnd& window, int id)
 {
-    return *qobject_cast<QLineEdit*>(NativeWidget(*window.GetDlgItem(id)));
+    return *qobject_cast<QLineEdit*>(DialogControl(window, id));
 }
 
 QStringList DialogEditTexts(const CWnd& window, const std::vector<int>& ids)
@@ -27,5 +27,5 @@ QStringList DialogEditTexts(const CWnd& window, const std::vector<int>& ids)
 
 void ClickDialogControl(const CWnd& window, int id)
 {
-    QTest::mouseClick(NativeWidget(*window.GetDlgItem(id)), Qt::LeftButton);
+    QTest::mouseClick(DialogControl(window, id), Qt::LeftButton);
 }
