@@ -1,0 +1,42 @@
+# What the scripts share; each sources it as `. "$root/scripts/lib.sh"`, with root set to the
+# top of the tree.
+
+# Runs a command as root: directly when the script runs as root, else through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Ends the script with its usage line when it was called with arguments it does not take.
+usage_error() {
+    echo "usage: $usage" >&2
+    exit 2
+}
+
+# The ODBC driver library that a Debian package installs (libtdsodbc, libsqlite3odbc, psqlodbcw).
+odbc_driver_library() {
+    local package=$1 library=$2
+    dpkg -L "$package" | grep "/$library\.so\$" | head -n 1
+}
+
+# An odbcinst.ini entry that registers the library as the driver named "SQL Server", through
+# which the program connects, whatever it really is.
+sql_server_driver_entry() {
+    local description=$1 library=$2
+    printf '[SQL Server]\nDescription=%s, as the SQL Server driver\nDriver=%s\n' \
+        "$description" "$library"
+}
+
+# Starts a private PostgreSQL server in the folder for the rest of the script, stopped when the
+# script exits, and exports the variables through which the tests and benchmarks reach it. A
+# server that does not start ends the script with what the server said.
+start_private_postgres() {
+    local folder=$1 variables
+    trap '"$root/scripts/private-postgres" stop "'"$folder"'"' EXIT
+    variables=$("$root/scripts/private-postgres" start "$folder") || {
+        echo "the private PostgreSQL server in $folder did not start" >&2
+        exit 1
+    }
+    set -a
+    eval "$variables"
+    set +a
+}
