@@ -111,9 +111,11 @@ void TestSettingsFile::defaultsWithoutFile()
              std::string(""));
     QCOMPARE(ReadSetting(m_file, Settings::kUserKey, Settings::kDefaultUser).str(),
              std::string("sa"));
-    QCOMPARE(ReadPassword(m_file).str(), std::string("908172"));
-    QCOMPARE(FormatConnectionString("127.0.0.1", "sa", "908172", "").str(),
-             std::string("driver={SQL Server};SERVER=127.0.0.1;UID=sa;PWD=908172;DATABASE="));
+    // The built-in password is a setting of the build: 908172 unless configured otherwise.
+    const std::string builtIn = QUILLORY_BUILT_IN_PASSWORD;
+    QCOMPARE(ReadPassword(m_file).str(), builtIn);
+    QCOMPARE(FormatConnectionString("127.0.0.1", "sa", CString(builtIn), "").str(),
+             "driver={SQL Server};SERVER=127.0.0.1;UID=sa;PWD=" + builtIn + ";DATABASE=");
 }
 
 // A NUL typed into a value ends it, as it ends one read from the file, rather than end the

@@ -279,13 +279,14 @@ void TestSettingsWindow::showsDefaultsWithoutFile()
     MessageBoxRecorder boxes;
     const auto window = openSettingsWindow();
 
-    QCOMPARE(texts(*window), QStringList({"127.0.0.1", "", "sa", "908172"}));
+    const QString builtIn = QUILLORY_BUILT_IN_PASSWORD;
+    QCOMPARE(texts(*window), QStringList({"127.0.0.1", "", "sa", builtIn}));
     const QLineEdit& password = DialogEdit(*window, IDC_EDIT_PASSWORD);
     QCOMPARE(password.echoMode(), QLineEdit::Password);
     const QString masked = password.displayText();
-    QCOMPARE(masked.size(), 6);
-    QCOMPARE(masked, QString(6, masked.front()));
-    QVERIFY(!QString("908172").contains(masked.front()));
+    QCOMPARE(masked.size(), builtIn.size());
+    QCOMPARE(masked, QString(builtIn.size(), masked.front()));
+    QVERIFY(!builtIn.contains(masked.front()));
     QCOMPARE(NativeWidget(*window)->focusWidget(), NativeWidget(*window->GetDlgItem(IDOK)));
     QCOMPARE(window->m_strAppDir.str(), ProgramFolder().str());
     QVERIFY(boxes.calls.empty());
@@ -490,7 +491,7 @@ void TestSettingsWindow::saveToDamagedFileIsReported_data()
     QTest::newRow("read-only file")
         << "read-only" << QStringList({"server", "database", "user", "password"});
     QTest::newRow("folder in the file's place")
-        << "folder" << QStringList({"127.0.0.1", "", "sa", "908172"});
+        << "folder" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
     QTest::newRow("file on a full file system")
         << "full" << QStringList({"server", "database", "user", "password"});
 }
