@@ -18,6 +18,9 @@ private slots:
     void stringUsedAgainHoldsOnlyTheLastText();
     void malformedUtf8IsRefused_data();
     void malformedUtf8IsRefused();
+    void wellFormednessAnywhereInALongText_data();
+    void wellFormednessAnywhereInALongText();
+    void utf16LengthCountsUnits();
 };
 
 void TestCodePage::roundTrip_data()
@@ -87,6 +90,62 @@ void TestCodePage::malformedUtf8IsRefused()
     } catch (const _com_error& error) {
         QCOMPARE(error.Error(), E_INVALIDARG);
     }
+}
+
+void TestCodePage::wellFormednessAnywhereInALongText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << true;
+    QTest::newRow("three bytes") << QByteArray("\xE4\xB8\xAD") << true;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("lowest of three bytes") << QByteArray("\xE0\xA0\x80") << true;
+    QTest::newRow("highest before the surrogates") << QByteArray("\xED\x9F\xBF") << true;
+    QTest::newRow("lowest of four bytes") << QByteArray("\xF0\x90\x80\x80") << true;
+    QTest::newRow("highest character") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("continuation alone") << QByteArray("\x80") << false;
+    QTest::newRow("first byte before another") << QByteArray("\xE4\xE4\xB8\xAD") << false;
+    QTest::newRow("first byte before ASCII") << QByteArray("\xC3"
+                                                           "a")
+                                             << false;
+    QTest::newRow("a continuation too many") << QByteArray("\xE4\xB8\xAD\x80") << false;
+    QTest::newRow("overlong of two") << QByteArray("\xC1\xBF") << false;
+    QTest::newRow("overlong of three") << QByteArray("\xE0\x9F\xBF") << false;
+    QTest::newRow("overlong of four") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("first byte beyond F4") << QByteArray("\xF5\x80\x80\x80") << false;
+    QTest::newRow("byte FF") << QByteArray("\xFF") << false;
+    QTest::newRow("cut of three") << QByteArray("\xE4\xB8") << false;
+    QTest::newRow("cut of four") << QByteArray("\xF0\x9F\x98") << false;
+}
+
+// The bytes at every place of a text of Chinese longer than the 32 bytes looked at together,
+// with Chinese after them or at its end: across the edges of those blocks too.
+void TestCodePage::wellFormednessAnywhereInALongText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, wellFormed);
+    const QByteArray chinese = QString(40, QChar(0x6587)).toUtf8();
+    for (int place = 0; place <= 70; ++place) {
+        // Whole characters, and one or two ASCII ones to reach the places between.
+        const QByteArray before = chinese.left(place / 3 * 3) + QByteArray(place % 3, 'a');
+        for (const bool atEnd : {false, true}) {
+            const QByteArray text = before + bytes + (atEnd ? QByteArray() : chinese);
+            QVERIFY2(IsWellFormedUtf8(text.toStdString()) == wellFormed,
+                     qPrintable(QString("at %1%2").arg(place).arg(atEnd ? ", at the end" : "")));
+        }
+    }
+}
+
+void TestCodePage::utf16LengthCountsUnits()
+{
+    QCOMPARE(Utf16Length(""), std::size_t(0));
+    QCOMPARE(Utf16Length("abc"), std::size_t(3));
+    QCOMPARE(Utf16Length("caf\xC3\xA9"), std::size_t(4));
+    QCOMPARE(Utf16Length("\xE4\xB8\xAD\xE6\x96\x87"), std::size_t(2));
+    QCOMPARE(Utf16Length("\xF0\x9F\x98\x80x"), std::size_t(3));
 }
 
 QTEST_GUILESS_MAIN(TestCodePage)

@@ -1,5 +1,6 @@
 // The conversions between UTF-8 and UTF-16 against a decoding of their own: well-formed UTF-8
-// (and only that) converts, and back to the same bytes; any UTF-16 converts to well-formed
+// (and only that) converts, is found well-formed, counts its UTF-16 units, and converts back to
+// the same bytes; any UTF-16 converts to well-formed
 // UTF-8 that reads back as the same units, a lone surrogate as U+FFFD; a cut on a character
 // boundary is the longest that fits.
 
@@ -100,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<char32_t>> points = decode(text);
     const std::optional<std::u16string> wide = MultiByteToWide(text);
     Check(points.has_value() == wide.has_value());
+    Check(IsWellFormedUtf8(text) == points.has_value());
     if (wide) {
         Check(*wide == utf16(*points));
+        Check(Utf16Length(text) == wide->size());
         Check(WideToMultiByte(*wide) == text);
     }
 

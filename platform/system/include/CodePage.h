@@ -10,6 +10,12 @@
 // Nothing when the bytes are not well-formed UTF-8.
 std::optional<std::u16string> MultiByteToWide(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8: no character cut, none encoded longer than it
+// needs, no surrogate and nothing beyond U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text);
+// The UTF-16 units of well-formed UTF-8.
+std::size_t Utf16Length(std::string_view text);
+
 // Lone surrogates become U+FFFD: they cannot stand in UTF-8.
 std::string WideToMultiByte(std::u16string_view text);
 // The same into the string given, in the room it has.

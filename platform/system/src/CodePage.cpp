@@ -161,3 +161,16 @@ std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes)
         --end;
     return isContinuation(static_cast<unsigned char>(text[end])) ? maxBytes : end;
 }
+
+std::size_t Utf16Length(std::string_view text)
+{
+    // A unit for each byte that begins a character, and a second one for each character
+    // beyond the BMP, which begins with a byte from 0xF0 on.
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
