@@ -98,7 +98,7 @@ std::size_t BareOdbcLoop::runBound(const std::string& query)
     std::vector<SQLLEN> indicators(count);
     std::vector<SQLBIGINT> integers(count);
     std::vector<double> reals(count);
-    std::vector<SQLWCHAR> texts(count * (kBoundTextChars + 1));
+    std::vector<SQLWCHAR> texts(count * (kBoundTextUnits + 1));
     for (SQLUSMALLINT column = 1; column <= columns; ++column) {
         const std::size_t i = column - 1;
         kinds[i] = kindOf(statement, column);
@@ -113,8 +113,8 @@ std::size_t BareOdbcLoop::runBound(const std::string& query)
             break;
         case ColumnKind::Text:
             check(SQLBindCol(statement, column, SQL_C_WCHAR,
-                             texts.data() + i * (kBoundTextChars + 1),
-                             (kBoundTextChars + 1) * sizeof(SQLWCHAR), &indicators[i]),
+                             texts.data() + i * (kBoundTextUnits + 1),
+                             (kBoundTextUnits + 1) * sizeof(SQLWCHAR), &indicators[i]),
                   "bind");
             break;
         }
@@ -127,7 +127,7 @@ std::size_t BareOdbcLoop::runBound(const std::string& query)
             if (kinds[i] != ColumnKind::Text || indicators[i] == SQL_NULL_DATA)
                 continue;
             if (indicators[i] == SQL_NO_TOTAL ||
-                static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR) > kBoundTextChars)
+                static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR) > kBoundTextUnits)
                 characters += readRest(statement, static_cast<SQLUSMALLINT>(i + 1), rest);
             else
                 characters += static_cast<std::size_t>(indicators[i]) / sizeof(SQLWCHAR);

@@ -43,7 +43,7 @@ CString FieldText(long column)
 void FieldText(long column, CString& text)
 {
     const _bstr_t value = g_pRecordset->GetFields()->GetItem(column)->GetValue();
-    text = value.wide();
+    text.SetString(value.narrow().data(), static_cast<int>(value.narrow().size()));
 }
 
 long SharedRecordCount()

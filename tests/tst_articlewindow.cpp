@@ -51,6 +51,8 @@ private slots:
     void failedLoadAtOpeningShowsOneBox_data();
     void failedLoadAtOpeningShowsOneBox();
     void failedReloadKeepsTheRows();
+    void textTheDriverCannotHandOverFailsTheLoad_data();
+    void textTheDriverCannotHandOverFailsTheLoad();
     void serverEndedDuringTheLoadShowsTheLoadFailure();
 
 private:
@@ -498,6 +500,42 @@ void TestArticleWindow::failedReloadKeepsTheRows()
     QCOMPARE(m_fixture->rows(), loaded);
     QCOMPARE(m_fixture->list().model()->rowCount(), 2);
     QCOMPARE(m_fixture->list().model()->index(1, 1).data().toString(), QString("second"));
+}
+
+void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    // U+D800 as UTF-8 would write it: a lone surrogate, which no UTF-8 may hold.
+    QTest::newRow("a lone surrogate") << QByteArray("lone \xED\xA0\x80");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("byte \xFF");
+    QTest::newRow("a character cut at the end") << QByteArray("cut \xE4\xB8");
+}
+
+// A title of bytes that are not well-formed UTF-8, written past the program by another one:
+// the load fails with its box, and the text is shown neither changed nor at all.
+void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
+{
+    QFETCH(QByteArray, title);
+    m_fixture.reset();
+    m_fixture = std::make_unique<ArticleWindowFixture>(ServerEncoding::Bytes);
+    ScratchDatabase& db = m_fixture->db();
+    const int id = db.addCategory("k");
+    db.addArticle("placeholder", "c1", "a1", id);
+    db.addArticle("second", "c2", "a2", id);
+    // Written as the engine reads escaped bytes, so that they reach it as they are.
+    const std::string hex = title.toHex().toStdString();
+    db.execute((CurrentEngine() == Engine::Sqlite
+                    ? "UPDATE Article SET Title = CAST(X'" + hex + "' AS TEXT) WHERE ID = 1"
+                    : "UPDATE Article SET Title = convert_from(decode('" + hex +
+                          "', 'hex'), 'SQL_ASCII') WHERE ID = 1")
+                   .c_str());
+    m_fixture->connect();
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+
+    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(m_fixture->rows(), Rows());
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
 }
 
 void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()

@@ -1,5 +1,9 @@
-// Both ways the component reads a result give the same rows: bound columns, where a driver
-// allows reading a long text again, and SQLGetData for every value elsewhere.
+// Every way the component reads a result gives the same rows: bound columns, where a driver
+// allows reading a long text again, and SQLGetData for every value elsewhere; texts as wide
+// text, as from most drivers, and as this driver hands them over, in blocks of rows where it
+// fetches so.
+
+#include <algorithm>
 
 #include <QTest>
 
@@ -12,13 +16,30 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows readRows(_ConnectionPtr& connection, FetchMode mode, const char* sql)
+struct Way
 {
-    Odbc::Handle statement =
-        ExecuteBoundStatement(connection->impl().connection.get(), {_bstr_t(sql), {}}, 30);
+    FetchMode mode;
+    DriverTransfer transfer;
+};
+
+// The ways this connection's driver is read: both fetch modes, each with wide texts a row at a
+// time and with the driver's own transfer.
+std::vector<Way> waysOf(const _ConnectionPtr& connection)
+{
+    const DriverTransfer own = connection->impl().transfer;
+    return {{FetchMode::BoundColumns, {}},
+            {FetchMode::GetDataOnly, {}},
+            {FetchMode::BoundColumns, own},
+            {FetchMode::GetDataOnly, own}};
+}
+
+Rows readRows(_ConnectionPtr& connection, Way way, const char* sql)
+{
+    Odbc::Handle statement = ExecuteBoundStatement(connection->impl().connection.get(),
+                                                   {_bstr_t(sql), {}}, 30, way.transfer);
     if (!ResultReader::HasRows(statement))
         return {};
-    ResultReader reader(std::move(statement), mode);
+    ResultReader reader(std::move(statement), way.mode, way.transfer);
     RowStore store;
     store.reset(reader.columnCount());
     while (!reader.read(2, store)) {
@@ -42,10 +63,11 @@ class TestFetchModes : public QObject
     Q_OBJECT
 
 private slots:
-    void bothModesReadTheSameRows();
+    void everyWayReadsTheSameRows();
+    void longTextsAnywhereInABlockComeWhole();
 };
 
-void TestFetchModes::bothModesReadTheSameRows()
+void TestFetchModes::everyWayReadsTheSameRows()
 {
     ScratchDatabase db;
     const int category = db.addCategory("类别");
@@ -58,18 +80,41 @@ void TestFetchModes::bothModesReadTheSameRows()
     const char* sql = "SELECT Article.ID, Title, Body, Author, CategoryName, NULL FROM Article "
                       "INNER JOIN Category ON Article.CategoryId = Category.ID ORDER BY Article.ID";
 
-    const Rows bound = readRows(connection, FetchMode::BoundColumns, sql);
-    const Rows getData = readRows(connection, FetchMode::GetDataOnly, sql);
-    QCOMPARE(bound.size(), std::size_t(3));
-    QCOMPARE(bound, getData);
-    QCOMPARE(bound[0][2], std::string());
-    QCOMPARE(bound[1][2], longBody);
-    QCOMPARE(bound[2][2], longChinese);
-    QCOMPARE(bound[2][3], QString::fromUtf8("😀").toStdString());
-    QCOMPARE(bound[0][5], std::string("<null>"));
-    QVERIFY(readRows(connection, FetchMode::GetDataOnly,
+    const Rows expected = {
+        {"1", "short", "", "作者", "类别", "<null>"},
+        {"2", "long", longBody, "a", "类别", "<null>"},
+        {"3", "中文", longChinese, QString::fromUtf8("😀").toStdString(), "类别", "<null>"}};
+    for (const Way& way : waysOf(connection))
+        QCOMPARE(readRows(connection, way, sql), expected);
+    QVERIFY(readRows(connection, {FetchMode::GetDataOnly, {}},
                      "UPDATE Category SET CategoryName = CategoryName")
                 .empty());
+}
+
+// A text longer than its bound buffer at the first and last row of a block and of the
+// result, in a result of more than two blocks.
+void TestFetchModes::longTextsAnywhereInABlockComeWhole()
+{
+    ScratchDatabase db;
+    const int category = db.addCategory("c");
+    const std::string longBody = QString(3000, QChar(0x6587)).toStdString();
+    const std::vector<int> longAt = {0, 255, 256, 511, 599};
+    for (int i = 0; i < 600; ++i) {
+        const bool isLong = std::find(longAt.begin(), longAt.end(), i) != longAt.end();
+        db.addArticle(CString(std::to_string(i)), isLong ? CString(longBody) : "short", "a",
+                      category);
+    }
+    _ConnectionPtr connection = OpenConnection(db.connectionString());
+    const char* sql = "SELECT Title, Body FROM Article ORDER BY ID";
+    for (const Way& way : waysOf(connection)) {
+        const Rows rows = readRows(connection, way, sql);
+        QCOMPARE(rows.size(), std::size_t(600));
+        for (int i = 0; i < 600; ++i) {
+            const bool isLong = std::find(longAt.begin(), longAt.end(), i) != longAt.end();
+            QCOMPARE(rows[i],
+                     std::vector<std::string>({std::to_string(i), isLong ? longBody : "short"}));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFetchModes)

@@ -67,6 +67,8 @@ private slots:
     void articleListQueryJoinsEachArticleToItsCategory();
     void articleInsertStoresEachValueInItsColumn_data();
     void articleInsertStoresEachValueInItsColumn();
+    void textsAreStoredAndReadWhole_data();
+    void textsAreStoredAndReadWhole();
     void articleUpdateChangesItsRowOnly();
     void articleDeleteRemovesItsRowOnly();
     void categoryListQueryGivesIdAndName();
@@ -157,6 +159,59 @@ void TestStatements::articleInsertStoresEachValueInItsColumn()
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db),
              Rows({{"1", title.toStdString(), content.toStdString(), author.toStdString(), "2"}}));
+}
+
+void TestStatements::textsAreStoredAndReadWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("author");
+    const QString beyondBmp = QString::fromUtf8("\U00020000\U0001F600\U0001D11E");
+    QTest::newRow("chinese") << "静夜思"
+                             << "床前明月光，疑是地上霜。"
+                             << "李白";
+    QTest::newRow("outside the BMP")
+        << beyondBmp << "emoji " + beyondBmp + " and more" << QString::fromUtf8("\U0001F600");
+    QTest::newRow("right to left") << "שלום עולם"
+                                   << "مرحبا بالعالم، and some Latin"
+                                   << "دانا";
+    // The longest title of the tables, each character three bytes of UTF-8.
+    QTest::newRow("a title of 200 chinese characters") << QString("中文字").repeated(66) + "中文"
+                                                       << "c"
+                                                       << "a";
+    // As long as a title of the tables is in UTF-16 units: four bytes of UTF-8 each.
+    QTest::newRow("a title of 100 characters outside the BMP")
+        << QString::fromUtf8("\U00020000\U0001F600").repeated(50) << "c"
+        << "a";
+    QTest::newRow("a content of 1 MB")
+        << "t" << QString("中文 and Latin, ").repeated((1 << 20) / 18) << "a";
+    QTest::newRow("empty texts") << ""
+                                 << ""
+                                 << "";
+}
+
+// What the program stores is the bytes it was given, as the database itself reads them, and
+// the article list query gives the same texts back.
+void TestStatements::textsAreStoredAndReadWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    QFETCH(QString, author);
+    const int category = m_db->addCategory("类别");
+    RunStatement(ArticleInsert(CString(title.toStdString()), CString(content.toStdString()),
+                               CString(author.toStdString()), category));
+
+    const char* storedBytes =
+        CurrentEngine() == Engine::Sqlite
+            ? "SELECT lower(hex(Title)), lower(hex(Body)), lower(hex(Author)) FROM Article"
+            : "SELECT encode(convert_to(Title, 'UTF8'), 'hex'), encode(convert_to(Body, "
+              "'UTF8'), 'hex'), encode(convert_to(Author, 'UTF8'), 'hex') FROM Article";
+    QCOMPARE(stored(*m_db, storedBytes),
+             Rows({{title.toUtf8().toHex().toStdString(), content.toUtf8().toHex().toStdString(),
+                    author.toUtf8().toHex().toStdString()}}));
+    RunStatement(ArticleListQuery());
+    QCOMPARE(sharedRows(5), Rows({{"1", title.toStdString(), content.toStdString(),
+                                   author.toStdString(), "类别"}}));
 }
 
 void TestStatements::articleUpdateChangesItsRowOnly()

@@ -12,7 +12,8 @@
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
 
-ArticleWindowFixture::ArticleWindowFixture() : m_db(std::make_unique<ScratchDatabase>())
+ArticleWindowFixture::ArticleWindowFixture(ServerEncoding encoding)
+    : m_db(std::make_unique<ScratchDatabase>(encoding))
 {
     ResetSharedObjects();
 }

@@ -19,7 +19,7 @@ class QTableView;
 class ArticleWindowFixture
 {
 public:
-    ArticleWindowFixture();
+    explicit ArticleWindowFixture(ServerEncoding encoding = ServerEncoding::Utf8);
     ~ArticleWindowFixture();
 
     // Connects the shared objects as start-up does (a failure fails the test), and opens the

@@ -117,7 +117,7 @@ _RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
     return recordset;
 }
 
-ScratchDatabase::ScratchDatabase()
+ScratchDatabase::ScratchDatabase(ServerEncoding encoding)
 {
     AfxOleInit();
     if (CurrentEngine() == Engine::Sqlite) {
@@ -128,7 +128,12 @@ ScratchDatabase::ScratchDatabase()
         m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
         dropLeftovers();
         const std::string name = uniqueDatabaseName();
-        runOnServer(("CREATE DATABASE " + name).c_str());
+        // A database of bytes needs the locale that reads them as bytes.
+        const char* options = encoding == ServerEncoding::Bytes
+                                  ? " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                    "TEMPLATE template0"
+                                  : "";
+        runOnServer(("CREATE DATABASE " + name + options).c_str());
         m_name = CString(name);
     }
     server = m_server;

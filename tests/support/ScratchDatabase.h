@@ -21,10 +21,18 @@ enum class Engine
 Engine CurrentEngine();
 const char* EngineName();
 
+// How a PostgreSQL database keeps its texts: as UTF-8, which the server checks, or as the bytes
+// given (SQL_ASCII), which it hands over unchecked, as SQLite does every text.
+enum class ServerEncoding
+{
+    Utf8,
+    Bytes
+};
+
 class ScratchDatabase
 {
 public:
-    ScratchDatabase();
+    explicit ScratchDatabase(ServerEncoding encoding = ServerEncoding::Utf8);
     ~ScratchDatabase();
 
     // The values that writeSettingsFile puts into Login.ini. A test may change them to point

@@ -5,14 +5,25 @@
 #include "WinTypes.h"
 
 // An object of the component library; it deletes itself when its last reference is released.
+// Its references are counted plainly: the component's objects, and the values they hand out,
+// stay on the thread that made them, as on the program's one thread.
 class IUnknown
 {
 public:
     IUnknown(const IUnknown&) = delete;
     IUnknown& operator=(const IUnknown&) = delete;
 
-    unsigned long AddRef();
-    unsigned long Release();
+    unsigned long AddRef()
+    {
+        return ++m_references;
+    }
+    unsigned long Release()
+    {
+        const unsigned long left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
 protected:
     IUnknown() = default;

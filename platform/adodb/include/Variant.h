@@ -1,37 +1,69 @@
 #pragma once
 
-// Wide texts and variants of the component library, and their conversion to text.
+// Texts and variants of the component library, and their conversion to text.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "ComObject.h"
 
 class CString;
 
-// A wide (UTF-16) text. Copies share one immutable buffer, as the component's texts are
-// reference counted; a text may also stand in a buffer that its owner shares, such as a
-// recordset's rows.
+// A text of the component library. It is held as 8-bit text in the system code page (UTF-8),
+// the program's own form and the one in which most drivers exchange texts, always
+// well-formed, and turned into UTF-16 only for a driver that takes wide text. Copies share one
+// immutable buffer, as the component's texts are reference counted; a text may also stand in
+// a buffer that an object of the component shares, such as a recordset's rows.
 class _bstr_t
 {
 public:
     _bstr_t() = default;
-    // From 8-bit text in the system code page.
+    // From 8-bit text in the system code page; raises E_INVALIDARG unless it is well-formed.
     _bstr_t(const char* text);
     _bstr_t(const CString& text);
-    explicit _bstr_t(std::u16string text);
-    // The characters at text, kept alive by owner.
-    _bstr_t(std::shared_ptr<const void> owner, const char16_t* text, std::size_t length);
+    explicit _bstr_t(std::string text);
+    // The well-formed bytes at text, which owner keeps: the text holds a reference to it.
+    _bstr_t(IUnknown* owner, const char* text, std::size_t bytes)
+        : m_owner(owner), m_text(text), m_bytes(bytes)
+    {
+        m_owner->AddRef();
+    }
+    _bstr_t(const _bstr_t& other)
+        : m_owner(other.m_owner), m_text(other.m_text), m_bytes(other.m_bytes)
+    {
+        if (m_owner)
+            m_owner->AddRef();
+    }
+    _bstr_t(_bstr_t&& other) noexcept
+        : m_owner(std::exchange(other.m_owner, nullptr)),
+          m_text(std::exchange(other.m_text, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
+    {}
+    _bstr_t& operator=(_bstr_t other) noexcept
+    {
+        std::swap(m_owner, other.m_owner);
+        std::swap(m_text, other.m_text);
+        std::swap(m_bytes, other.m_bytes);
+        return *this;
+    }
+    ~_bstr_t()
+    {
+        if (m_owner)
+            m_owner->Release();
+    }
 
-    std::u16string_view wide() const;
+    std::string_view narrow() const;
+    // The text in UTF-16, for a driver that takes wide text.
+    std::u16string wide() const;
+    // In UTF-16 units, as the component counts a text's length.
     std::size_t length() const;
-    // Back to 8-bit text in the system code page.
     operator CString() const;
 
 private:
-    std::shared_ptr<const void> m_owner;
-    const char16_t* m_text = nullptr;
-    std::size_t m_length = 0;
+    IUnknown* m_owner = nullptr;
+    const char* m_text = nullptr;
+    std::size_t m_bytes = 0;
 };
 
 enum VARENUM : std::uint16_t
@@ -52,7 +84,7 @@ public:
     _variant_t(long value);
     _variant_t(double value);
     _variant_t(const _bstr_t& text);
-    _variant_t(_bstr_t&& text);
+    _variant_t(_bstr_t&& text) : m_vt(VT_BSTR), m_text(std::move(text)) {}
     _variant_t(const char* text);
     _variant_t(const CString& text);
     static _variant_t Null();
@@ -64,9 +96,16 @@ public:
     const _bstr_t& text() const;
     // The value as text, as VariantChangeType converts it; a null raises _com_error.
     operator _bstr_t() const&;
-    operator _bstr_t() &&;
+    operator _bstr_t() &&
+    {
+        if (m_vt == VT_BSTR)
+            return std::move(m_text);
+        return convertedToText();
+    }
 
 private:
+    _bstr_t convertedToText() const;
+
     VARENUM m_vt = VT_EMPTY;
     std::int64_t m_integer = 0;
     double m_real = 0.0;

@@ -1,7 +1,6 @@
 #include "Ado.h"
 #include "AdoConnectionImpl.h"
 #include "AdoErrors.h"
-#include "CodePage.h"
 #include "DriverQuirks.h"
 #include "WideText.h"
 
@@ -61,14 +60,15 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
     if (m_impl->open)
         throw _com_error(adErrObjectOpen);
     // The program always opens with the connection string set before.
-    if (user.length() != 0 || password.length() != 0 || options != 0)
+    if (!user.narrow().empty() || !password.narrow().empty() || options != 0)
         throw _com_error(E_INVALIDARG);
-    if (connectionString.length() != 0)
+    if (!connectionString.narrow().empty())
         m_impl->connectionString = connectionString;
 
     const SQLHENV environment = m_impl->environment->handle();
-    std::u16string text = ToWide(AdjustConnectionStringForDriver(
-        environment, WideToMultiByte(m_impl->connectionString.wide()), m_impl->commandTimeout));
+    const std::string given(m_impl->connectionString.narrow());
+    std::u16string text =
+        ToWide(AdjustConnectionStringForDriver(environment, given, m_impl->commandTimeout));
     Odbc::Handle connection(SQL_HANDLE_DBC, environment);
     connection.check(SQLSetConnectAttrW(
         connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
@@ -77,6 +77,7 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
                                        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                        SQL_DRIVER_NOPROMPT));
     m_impl->fetchMode = FetchModeFor(connection.get());
+    m_impl->transfer = TransferForDriver(environment, given);
     m_impl->connection = std::move(connection);
     m_impl->open = true;
 }

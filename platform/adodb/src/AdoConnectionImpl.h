@@ -13,5 +13,6 @@ struct Connection::Impl
     long connectionTimeout = 15;
     long commandTimeout = 30;
     FetchMode fetchMode = FetchMode::GetDataOnly;
+    DriverTransfer transfer;
     bool open = false;
 };

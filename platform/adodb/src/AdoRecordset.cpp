@@ -12,10 +12,9 @@
 
 namespace {
 
-// Rows read from the driver at a time, as the component's cache: large enough that a fetch
-// costs little per row, small enough that the block stays in the processor's cache while the
-// program reads it.
-constexpr std::size_t kCacheRows = 256;
+// Rows read from the driver at a time, as the component's cache: one block of them from a
+// driver that fetches in blocks.
+constexpr std::size_t kCacheRows = kRowsPerBlock;
 
 struct ConnectionRelease
 {
@@ -113,11 +112,12 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
     if (!connection.open)
         throw _com_error(adErrObjectClosed);
 
-    Odbc::Handle statement =
-        ExecuteBoundStatement(connection.connection.get(), source, connection.commandTimeout);
+    Odbc::Handle statement = ExecuteBoundStatement(connection.connection.get(), source,
+                                                   connection.commandTimeout, connection.transfer);
     if (!ResultReader::HasRows(statement))
         return;
-    m_impl->reader = std::make_unique<ResultReader>(std::move(statement), connection.fetchMode);
+    m_impl->reader = std::make_unique<ResultReader>(std::move(statement), connection.fetchMode,
+                                                    connection.transfer);
     activeConnection->AddRef();
     m_impl->connection.reset(activeConnection);
     m_impl->current = 0;

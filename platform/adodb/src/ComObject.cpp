@@ -13,19 +13,6 @@ bool ComLibraryStarted()
 
 IUnknown::~IUnknown() = default;
 
-unsigned long IUnknown::AddRef()
-{
-    return ++m_references;
-}
-
-unsigned long IUnknown::Release()
-{
-    const unsigned long left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 BOOL AfxOleInit()
 {
     g_started = true;

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kFreeTdsLibrary = "libtdsodbc";
 constexpr const char* kSqliteLibrary = "libsqlite3odbc";
 constexpr const char* kPostgreSqlLibrary = "psqlodbc";
+constexpr const char* kPostgreSqlUnicodeLibrary = "psqlodbcw";
 constexpr const char* kDefaultPort = "1433";
 constexpr const char* kTdsVersion = "7.3";
 // The longest values the drivers read whole. The SQLite driver reads every value into a
@@ -146,4 +147,18 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         return formatted(attributes, ValueQuoting::Odbc);
     }
     return text;
+}
+
+DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connectionString)
+{
+    const auto driver =
+        FindConnectionAttribute(ParseConnectionAttributes(connectionString), "driver");
+    if (!driver)
+        return {};
+    const std::string library = libraryOf(environment, *driver);
+    if (contains(library, kSqliteLibrary))
+        return {.utf8Texts = true, .blocks = false};
+    if (contains(library, kPostgreSqlUnicodeLibrary))
+        return {.utf8Texts = true, .blocks = true};
+    return {};
 }

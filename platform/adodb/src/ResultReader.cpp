@@ -1,12 +1,17 @@
 #include "ResultReader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "AdoErrors.h"
+#include "CodePage.h"
 
 namespace {
 
 // A first read this long takes almost every value of the program's tables in one call.
-constexpr std::size_t kFirstChunkChars = 512;
+constexpr std::size_t kFirstChunkUnits = 512;
 
 ColumnKind kindOf(const Odbc::Handle& statement, SQLUSMALLINT column)
 {
@@ -32,84 +37,171 @@ void readReal(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows
     indicator == SQL_NULL_DATA ? rows.addNull() : rows.addReal(value);
 }
 
-// Reads the text in pieces straight into the row store: a long value arrives in several calls,
-// each continuing where the previous one stopped.
-void readText(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows)
+// Reads a text with SQLGetData in pieces into the room that roomFor(read, units) gives: where
+// the text starts, with room for units more after the read ones. A long value arrives in
+// several calls, each continuing where the previous one stopped. Returns the units read, or
+// false in found for a null.
+template <class Unit, class Room>
+std::size_t readPieces(const Odbc::Handle& statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                       Room roomFor, bool& found)
 {
     std::size_t read = 0;
-    std::size_t room = kFirstChunkChars;
+    std::size_t room = kFirstChunkUnits;
+    found = true;
     for (;;) {
-        char16_t* text = rows.textRoom(read, room);
+        Unit* text = roomFor(read, room);
         SQLLEN indicator = 0;
-        const SQLRETURN rc = statement.check(
-            SQLGetData(statement.get(), column, SQL_C_WCHAR, text + read,
-                       static_cast<SQLLEN>((room + 1) * sizeof(SQLWCHAR)), &indicator));
+        const SQLRETURN rc =
+            statement.check(SQLGetData(statement.get(), column, cType, text + read,
+                                       static_cast<SQLLEN>((room + 1) * sizeof(Unit)), &indicator));
         if (indicator == SQL_NULL_DATA) {
-            rows.addNull();
-            return;
+            found = false;
+            return 0;
         }
         if (rc == SQL_NO_DATA)
-            break;
-        const bool more = indicator == SQL_NO_TOTAL ||
-                          static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > room;
+            return read;
+        const bool more =
+            indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / sizeof(Unit) > room;
         if (rc == SQL_SUCCESS_WITH_INFO && more) {
             const std::size_t left =
-                indicator == SQL_NO_TOTAL ? room : indicator / sizeof(SQLWCHAR) - room;
+                indicator == SQL_NO_TOTAL ? room : indicator / sizeof(Unit) - room;
             read += room;
-            room = std::max<std::size_t>(left, kFirstChunkChars);
+            room = std::max<std::size_t>(left, kFirstChunkUnits);
             continue;
         }
-        read += static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-        break;
+        return read + static_cast<std::size_t>(indicator) / sizeof(Unit);
     }
-    rows.addText(read);
 }
 
 } // namespace
 
-// The columns bound to buffers that each fetch fills in one call; a text longer than its
-// buffer is read again whole with SQLGetData, which the driver allows on bound columns.
+// The texts of a result on their way into the row store, which keeps UTF-8: UTF-8 from the
+// driver is kept as it comes, and checked to be well-formed a block of rows at a time; UTF-16
+// is turned into UTF-8.
+class TextReader
+{
+public:
+    explicit TextReader(bool utf8) : m_utf8(utf8) {}
+
+    SQLSMALLINT cType() const
+    {
+        return m_utf8 ? SQL_C_CHAR : SQL_C_WCHAR;
+    }
+    std::size_t unitSize() const
+    {
+        return m_utf8 ? sizeof(char) : sizeof(SQLWCHAR);
+    }
+
+    // Stores a text that came whole in a buffer.
+    void store(const void* text, std::size_t bytes, RowStore& rows)
+    {
+        if (!m_utf8) {
+            WideToMultiByte(
+                std::u16string_view(static_cast<const char16_t*>(text), bytes / sizeof(char16_t)),
+                m_narrow);
+            text = m_narrow.data();
+            bytes = m_narrow.size();
+        }
+        std::memcpy(rows.textRoom(0, bytes), text, bytes);
+        rows.addText(bytes);
+    }
+
+    // Reads a text with SQLGetData and stores it.
+    void read(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows)
+    {
+        bool found = true;
+        if (m_utf8) {
+            const std::size_t bytes = readPieces<char>(
+                statement, column, SQL_C_CHAR,
+                [&](std::size_t read, std::size_t units) { return rows.textRoom(read, units); },
+                found);
+            found ? rows.addText(bytes) : rows.addNull();
+            return;
+        }
+        const std::size_t units = readPieces<char16_t>(
+            statement, column, SQL_C_WCHAR,
+            [&](std::size_t read, std::size_t more) {
+                m_wide.resize(read + more + 1);
+                return m_wide.data();
+            },
+            found);
+        if (!found) {
+            rows.addNull();
+            return;
+        }
+        m_wide.resize(units);
+        store(m_wide.data(), units * sizeof(char16_t), rows);
+    }
+
+    // Raises for UTF-8 from the driver added since the store held the given bytes of text that
+    // is not well-formed: the texts turned from UTF-16 are.
+    void checkAdded(const RowStore& rows, std::size_t textBytesBefore) const
+    {
+        if (m_utf8 && !rows.textsWellFormedFrom(textBytesBefore))
+            throw _com_error(DB_E_CANTCONVERTVALUE);
+    }
+
+private:
+    const bool m_utf8;
+    std::u16string m_wide;
+    std::string m_narrow;
+};
+
+// The columns bound to arrays of buffers that each fetch fills for a block of rows (or one),
+// in one call; a text longer than its buffer is read again whole with SQLGetData, which the
+// driver allows on bound columns, and in a block once positioned on its row.
 class BoundColumns
 {
 public:
-    BoundColumns(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds)
-        : m_statement(statement), m_kinds(kinds), m_indicators(kinds.size()),
-          m_numbers(kinds.size()), m_texts(kinds.size() * (kBoundTextChars + 1))
+    BoundColumns(const Odbc::Handle& statement, const std::vector<ColumnKind>& kinds,
+                 TextReader& texts, std::size_t rowsPerFetch)
+        : m_statement(statement), m_kinds(kinds), m_texts(texts), m_rows(rowsPerFetch),
+          m_textRoom((kBoundTextUnits + 1) * texts.unitSize()), m_indicators(kinds.size() * m_rows),
+          m_numbers(kinds.size() * m_rows), m_buffers(kinds.size() * m_rows * m_textRoom),
+          m_status(m_rows)
     {
-        for (SQLUSMALLINT column = 1; column <= kinds.size(); ++column) {
-            const std::size_t i = column - 1;
-            switch (kinds[i]) {
-            case ColumnKind::Integer:
-                statement.check(SQLBindCol(statement.get(), column, SQL_C_SBIGINT,
-                                           &m_numbers[i].integer, 0, &m_indicators[i]));
-                break;
-            case ColumnKind::Real:
-                statement.check(SQLBindCol(statement.get(), column, SQL_C_DOUBLE,
-                                           &m_numbers[i].real, 0, &m_indicators[i]));
-                break;
-            case ColumnKind::Text:
-                statement.check(SQLBindCol(statement.get(), column, SQL_C_WCHAR, text(i),
-                                           (kBoundTextChars + 1) * sizeof(SQLWCHAR),
-                                           &m_indicators[i]));
-                break;
-            }
+        if (m_rows > 1) {
+            statement.check(SQLSetStmtAttrW(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                            reinterpret_cast<SQLPOINTER>(m_rows), 0));
+            statement.check(
+                SQLSetStmtAttrW(statement.get(), SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0));
+            statement.check(
+                SQLSetStmtAttrW(statement.get(), SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
         }
+        for (SQLUSMALLINT column = 1; column <= kinds.size(); ++column)
+            bind(column);
+    }
+
+    // Moves to the next row, fetching the next block when this one is read; false at the end.
+    bool next()
+    {
+        if (++m_row < m_fetched)
+            return true;
+        if (m_statement.check(SQLFetch(m_statement.get())) == SQL_NO_DATA)
+            return false;
+        if (m_rows == 1)
+            m_fetched = 1;
+        m_row = 0;
+        return m_fetched > 0;
     }
 
     void store(RowStore& rows) const
     {
+        if (m_status[m_row] == SQL_ROW_ERROR)
+            m_statement.check(SQL_ERROR);
         for (std::size_t i = 0; i < m_kinds.size(); ++i) {
-            const SQLLEN indicator = m_indicators[i];
+            const std::size_t cell = i * m_rows + m_row;
+            const SQLLEN indicator = m_indicators[cell];
             if (indicator == SQL_NULL_DATA) {
                 rows.addNull();
                 continue;
             }
             switch (m_kinds[i]) {
             case ColumnKind::Integer:
-                rows.addInteger(m_numbers[i].integer);
+                rows.addInteger(m_numbers[cell].integer);
                 break;
             case ColumnKind::Real:
-                rows.addReal(m_numbers[i].real);
+                rows.addReal(m_numbers[cell].real);
                 break;
             case ColumnKind::Text:
                 storeText(i, indicator, rows);
@@ -124,31 +216,60 @@ private:
         double real;
     };
 
-    SQLWCHAR* text(std::size_t column)
+    void bind(SQLUSMALLINT column)
     {
-        return m_texts.data() + column * (kBoundTextChars + 1);
+        const std::size_t i = column - 1;
+        SQLLEN* indicators = m_indicators.data() + i * m_rows;
+        Number* numbers = m_numbers.data() + i * m_rows;
+        switch (m_kinds[i]) {
+        case ColumnKind::Integer:
+            m_statement.check(SQLBindCol(m_statement.get(), column, SQL_C_SBIGINT, numbers,
+                                         sizeof(Number), indicators));
+            break;
+        case ColumnKind::Real:
+            m_statement.check(SQLBindCol(m_statement.get(), column, SQL_C_DOUBLE, numbers,
+                                         sizeof(Number), indicators));
+            break;
+        case ColumnKind::Text:
+            m_statement.check(SQLBindCol(m_statement.get(), column, m_texts.cType(), text(i, 0),
+                                         static_cast<SQLLEN>(m_textRoom), indicators));
+            break;
+        }
+    }
+
+    char* text(std::size_t column, std::size_t row)
+    {
+        return m_buffers.data() + (column * m_rows + row) * m_textRoom;
+    }
+    const char* text(std::size_t column, std::size_t row) const
+    {
+        return m_buffers.data() + (column * m_rows + row) * m_textRoom;
     }
 
     void storeText(std::size_t column, SQLLEN indicator, RowStore& rows) const
     {
-        if (indicator == SQL_NO_TOTAL ||
-            static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) > kBoundTextChars) {
-            readText(m_statement, static_cast<SQLUSMALLINT>(column + 1), rows);
+        if (indicator != SQL_NO_TOTAL &&
+            static_cast<std::size_t>(indicator) <= kBoundTextUnits * m_texts.unitSize()) {
+            m_texts.store(text(column, m_row), static_cast<std::size_t>(indicator), rows);
             return;
         }
-        const std::size_t chars = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-        char16_t* room = rows.textRoom(0, chars);
-        std::copy_n(
-            reinterpret_cast<const char16_t*>(m_texts.data() + column * (kBoundTextChars + 1)),
-            chars, room);
-        rows.addText(chars);
+        if (m_rows > 1)
+            m_statement.check(SQLSetPos(m_statement.get(), static_cast<SQLSETPOSIROW>(m_row + 1),
+                                        SQL_POSITION, SQL_LOCK_NO_CHANGE));
+        m_texts.read(m_statement, static_cast<SQLUSMALLINT>(column + 1), rows);
     }
 
     const Odbc::Handle& m_statement;
     const std::vector<ColumnKind>& m_kinds;
+    TextReader& m_texts;
+    const std::size_t m_rows;
+    const std::size_t m_textRoom;
     std::vector<SQLLEN> m_indicators;
     std::vector<Number> m_numbers;
-    std::vector<SQLWCHAR> m_texts;
+    std::vector<char> m_buffers;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_fetched = 0;
+    std::size_t m_row = 0;
 };
 
 ColumnKind ColumnKindOf(SQLLEN conciseType)
@@ -185,15 +306,16 @@ bool ResultReader::HasRows(const Odbc::Handle& statement)
     return columns > 0;
 }
 
-ResultReader::ResultReader(Odbc::Handle statement, FetchMode mode)
-    : m_statement(std::move(statement))
+ResultReader::ResultReader(Odbc::Handle statement, FetchMode mode, DriverTransfer transfer)
+    : m_statement(std::move(statement)), m_texts(std::make_unique<TextReader>(transfer.utf8Texts))
 {
     SQLSMALLINT columns = 0;
     m_statement.check(SQLNumResultCols(m_statement.get(), &columns));
     for (SQLUSMALLINT column = 1; column <= columns; ++column)
         m_kinds.push_back(kindOf(m_statement, column));
     if (mode == FetchMode::BoundColumns)
-        m_bound = std::make_unique<BoundColumns>(m_statement, m_kinds);
+        m_bound = std::make_unique<BoundColumns>(m_statement, m_kinds, *m_texts,
+                                                 transfer.blocks ? kRowsPerBlock : 1);
 }
 
 ResultReader::~ResultReader() = default;
@@ -205,24 +327,30 @@ int ResultReader::columnCount() const
 
 bool ResultReader::read(std::size_t count, RowStore& rows)
 {
-    for (std::size_t row = 0; row < count; ++row) {
-        if (!fetch()) {
-            rows.seal();
-            m_statement.reset();
-            return true;
-        }
-        store(rows);
+    const std::size_t textBytesBefore = rows.textBytes();
+    bool ended = false;
+    for (std::size_t row = 0; row < count && !ended; ++row) {
+        ended = !nextRow();
+        if (!ended)
+            store(rows);
     }
+    m_texts->checkAdded(rows, textBytesBefore);
     rows.seal();
-    return false;
+    if (ended) {
+        m_bound.reset();
+        m_statement.reset();
+    }
+    return ended;
 }
 
-bool ResultReader::fetch()
+bool ResultReader::nextRow()
 {
+    if (m_bound)
+        return m_bound->next();
     return m_statement.check(SQLFetch(m_statement.get())) != SQL_NO_DATA;
 }
 
-void ResultReader::store(RowStore& rows) const
+void ResultReader::store(RowStore& rows)
 {
     if (m_bound) {
         m_bound->store(rows);
@@ -238,7 +366,7 @@ void ResultReader::store(RowStore& rows) const
             readReal(m_statement, column, rows);
             break;
         case ColumnKind::Text:
-            readText(m_statement, column, rows);
+            m_texts->read(m_statement, column, rows);
             break;
         }
     }

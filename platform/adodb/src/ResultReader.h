@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "DriverQuirks.h"
 #include "OdbcCall.h"
 #include "RowStore.h"
 
@@ -15,9 +16,14 @@ enum class FetchMode
     GetDataOnly
 };
 
-// The characters a bound text column holds: room for the longest text of the program's tables
-// but the contents.
-constexpr std::size_t kBoundTextChars = 1024;
+// The code units (UTF-16 units, or bytes of UTF-8) a bound text column holds: room for the
+// longest text of the program's tables but the contents.
+constexpr std::size_t kBoundTextUnits = 1024;
+
+// The rows a fetch brings at a time from a driver that fetches in blocks: enough that a fetch
+// costs little per row, few enough that the block stays in the processor's cache while the
+// program reads it.
+constexpr std::size_t kRowsPerBlock = 256;
 
 // Bound columns where the driver allows SQLGetData on them, in any order.
 FetchMode FetchModeFor(SQLHDBC connection);
@@ -33,15 +39,18 @@ enum class ColumnKind
 ColumnKind ColumnKindOf(SQLLEN conciseType);
 
 class BoundColumns;
+class TextReader;
 
 // The rows of an executed statement's result, read on demand: the statement stays open until
 // its last row has been read, and is closed then, so that nothing of it holds the connection.
+// Texts are kept as UTF-8 however the driver hands them over; one that it hands over as UTF-8
+// but not well-formed raises DB_E_CANTCONVERTVALUE rather than arrive changed.
 class ResultReader
 {
 public:
     // False when the statement has no result columns.
     static bool HasRows(const Odbc::Handle& statement);
-    ResultReader(Odbc::Handle statement, FetchMode mode);
+    ResultReader(Odbc::Handle statement, FetchMode mode, DriverTransfer transfer);
     ~ResultReader();
 
     int columnCount() const;
@@ -49,10 +58,11 @@ public:
     bool read(std::size_t count, RowStore& rows);
 
 private:
-    bool fetch();
-    void store(RowStore& rows) const;
+    bool nextRow();
+    void store(RowStore& rows);
 
     Odbc::Handle m_statement;
     std::vector<ColumnKind> m_kinds;
+    std::unique_ptr<TextReader> m_texts;
     std::unique_ptr<BoundColumns> m_bound;
 };

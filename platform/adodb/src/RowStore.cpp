@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <limits>
 
+#include "CodePage.h"
 #include "ComError.h"
 
-namespace {
+RowStore::RowStore() : m_text(new TextBuffer) {}
 
-constexpr int kKindShift = 30;
-constexpr std::uint32_t kLengthMask = (1u << kKindShift) - 1;
+RowStore::~RowStore()
+{
+    m_text->Release();
+}
 
-} // namespace
+void RowStore::replaceTextBuffer()
+{
+    TextBuffer* fresh = new TextBuffer;
+    m_text->Release();
+    m_text = fresh;
+}
 
-RowStore::RowStore() : m_text(std::make_shared<GrowableBuffer<char16_t>>()) {}
+bool RowStore::textsShared() const
+{
+    // The references besides this store's own are the values'.
+    const unsigned long references = m_text->AddRef();
+    m_text->Release();
+    return references > 2;
+}
 
 void RowStore::reset(int columns)
 {
@@ -21,10 +35,10 @@ void RowStore::reset(int columns)
     m_cells.clear();
     m_numbers.clear();
     // A buffer still shared with values of the last result is left to them.
-    if (m_text.use_count() == 1)
-        m_text->clear();
+    if (textsShared())
+        replaceTextBuffer();
     else
-        m_text = std::make_shared<GrowableBuffer<char16_t>>();
+        m_text->bytes.clear();
 }
 
 void RowStore::release()
@@ -32,17 +46,7 @@ void RowStore::release()
     reset(0);
     m_cells.release();
     m_numbers.release();
-    m_text = std::make_shared<GrowableBuffer<char16_t>>();
-}
-
-int RowStore::columnCount() const
-{
-    return m_columns;
-}
-
-std::size_t RowStore::rowCount() const
-{
-    return m_rows;
+    replaceTextBuffer();
 }
 
 void RowStore::addCell(Kind kind, std::size_t where, std::size_t length)
@@ -76,46 +80,33 @@ void RowStore::addReal(double value)
     m_numbers.append(&number, 1);
 }
 
-char16_t* RowStore::textRoom(std::size_t read, std::size_t chars)
+char* RowStore::textRoom(std::size_t read, std::size_t bytes)
 {
-    return m_text->reserveMore(read + chars + 1);
+    return m_text->bytes.reserveMore(read + bytes + 1);
 }
 
-void RowStore::addText(std::size_t chars)
+void RowStore::addText(std::size_t bytes)
 {
-    addCell(Kind::Text, m_text->size(), chars);
-    m_text->grow(chars);
+    GrowableBuffer<char>& buffer = m_text->bytes;
+    addCell(Kind::Text, buffer.size(), bytes);
+    buffer.data()[buffer.size() + bytes] = '\0';
+    buffer.grow(bytes + 1);
+}
+
+std::size_t RowStore::textBytes() const
+{
+    return m_text->bytes.size();
+}
+
+bool RowStore::textsWellFormedFrom(std::size_t bytes) const
+{
+    const GrowableBuffer<char>& buffer = m_text->bytes;
+    return IsWellFormedUtf8(std::string_view(buffer.data() + bytes, buffer.size() - bytes));
 }
 
 void RowStore::seal()
 {
     m_rows = m_columns == 0 ? 0 : m_cells.size() / static_cast<std::size_t>(m_columns);
-}
-
-_variant_t RowStore::value(std::size_t row, int column) const
-{
-    const Cell& cell =
-        m_cells
-            .data()[row * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(column)];
-    const std::size_t length = cell.lengthAndKind & kLengthMask;
-    switch (static_cast<Kind>(cell.lengthAndKind >> kKindShift)) {
-    case Kind::Text:
-        if (length == 0)
-            return _variant_t(_bstr_t());
-        return _variant_t(_bstr_t(m_text, m_text->data() + cell.where, length));
-    case Kind::Integer: {
-        const std::int64_t integer = m_numbers.data()[cell.where].integer;
-        if (integer >= std::numeric_limits<std::int32_t>::min() &&
-            integer <= std::numeric_limits<std::int32_t>::max())
-            return _variant_t(static_cast<std::int32_t>(integer));
-        return _variant_t::Int64(integer);
-    }
-    case Kind::Real:
-        return _variant_t(m_numbers.data()[cell.where].real);
-    case Kind::Null:
-        break;
-    }
-    return _variant_t::Null();
 }
 
 void RowStore::copyRows(const RowStore& other, std::size_t first)
@@ -126,7 +117,7 @@ void RowStore::copyRows(const RowStore& other, std::size_t first)
         const std::size_t length = cell.lengthAndKind & kLengthMask;
         switch (static_cast<Kind>(cell.lengthAndKind >> kKindShift)) {
         case Kind::Text:
-            std::copy_n(other.m_text->data() + cell.where, length, textRoom(0, length));
+            std::copy_n(other.m_text->bytes.data() + cell.where, length, textRoom(0, length));
             addText(length);
             break;
         case Kind::Integer:

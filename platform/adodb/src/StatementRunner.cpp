@@ -1,26 +1,40 @@
 #include "StatementRunner.h"
 
+#include <deque>
 #include <vector>
 
 #include "AdoErrors.h"
 
 namespace {
 
-// Beyond this length SQL Server takes a text only as a long (max) value.
+// Beyond this length SQL Server takes a text only as a long (max) value. Every shorter text is
+// declared at this size, so that a driver that passes the declared size on (FreeTDS) gives the
+// server one form of the statement, and one plan, whatever the texts' lengths.
 constexpr std::size_t kLongTextChars = 4000;
 
-SQLPOINTER wideData(const _bstr_t& text)
+// What a parameter's text is bound from: its own bytes, or the UTF-16 made for a driver that
+// takes wide text, kept where it stands until the statement has run.
+struct BoundTexts
 {
-    static SQLWCHAR empty[1] = {0};
-    if (text.length() == 0)
-        return empty;
-    return const_cast<char16_t*>(text.wide().data());
+    std::deque<std::u16string> wide;
+    char empty[1] = {0};
+};
+
+SQLPOINTER textData(const _bstr_t& text, bool utf8, BoundTexts& texts, SQLLEN& indicator)
+{
+    if (utf8) {
+        indicator = static_cast<SQLLEN>(text.narrow().size());
+        return text.narrow().empty() ? texts.empty : const_cast<char*>(text.narrow().data());
+    }
+    std::u16string& wide = texts.wide.emplace_back(text.wide());
+    indicator = static_cast<SQLLEN>(wide.size() * sizeof(SQLWCHAR));
+    return wide.data();
 }
 
 void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _variant_t& value,
-                   SQLLEN& indicator)
+                   bool utf8, BoundTexts& texts, SQLLEN& indicator)
 {
-    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT cType = utf8 ? SQL_C_CHAR : SQL_C_WCHAR;
     SQLSMALLINT sqlType = SQL_WVARCHAR;
     SQLULEN columnSize = 1;
     SQLPOINTER data = nullptr;
@@ -42,13 +56,14 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
     case VT_BSTR: {
         // The drivers end a text at its first NUL whatever length they are given, and would
         // store the rest of it lost without a word.
-        if (value.text().wide().find(u'\0') != std::u16string_view::npos)
+        if (value.text().narrow().find('\0') != std::string_view::npos)
             throw _com_error(E_INVALIDARG);
         const std::size_t length = value.text().length();
+        // The SQL type stays wide whatever the C type: FreeTDS would send a VARCHAR, and the
+        // server turn its characters into its own code page.
         sqlType = length > kLongTextChars ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        columnSize = length > 0 ? length : 1;
-        data = wideData(value.text());
-        indicator = static_cast<SQLLEN>(length * sizeof(SQLWCHAR));
+        columnSize = length > kLongTextChars ? length : kLongTextChars;
+        data = textData(value.text(), utf8, texts, indicator);
         break;
     }
     case VT_EMPTY:
@@ -63,16 +78,17 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
 } // namespace
 
 Odbc::Handle ExecuteBoundStatement(SQLHDBC connection, const BoundStatement& statement,
-                                   long timeout)
+                                   long timeout, DriverTransfer transfer)
 {
     Odbc::Handle handle(SQL_HANDLE_STMT, connection);
     handle.check(SQLSetStmtAttrW(handle.get(), SQL_ATTR_QUERY_TIMEOUT,
                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0));
     std::vector<SQLLEN> indicators(statement.parameters.size());
+    BoundTexts texts;
     for (std::size_t i = 0; i < statement.parameters.size(); ++i)
         bindParameter(handle, static_cast<SQLUSMALLINT>(i + 1), statement.parameters[i],
-                      indicators[i]);
-    std::u16string text(statement.text.wide());
+                      transfer.utf8Texts, texts, indicators[i]);
+    std::u16string text = statement.text.wide();
     handle.check(SQLExecDirectW(handle.get(), reinterpret_cast<SQLWCHAR*>(text.data()),
                                 static_cast<SQLINTEGER>(text.size())),
                  DB_E_ERRORSINCOMMAND);

@@ -7,39 +7,65 @@
 #include "CodePage.h"
 #include "ComError.h"
 #include "CString.h"
-#include "WideText.h"
 
-_bstr_t::_bstr_t(const char* text) : _bstr_t(ToWide(text ? text : "")) {}
+namespace {
 
-_bstr_t::_bstr_t(const CString& text) : _bstr_t(ToWide(text.str())) {}
-
-_bstr_t::_bstr_t(std::u16string text)
+// The characters of a text made by the program.
+class OwnedText : public IUnknown
 {
-    if (text.empty())
-        return;
-    auto owned = std::make_shared<const std::u16string>(std::move(text));
-    m_text = owned->data();
-    m_length = owned->size();
-    m_owner = std::move(owned);
+public:
+    explicit OwnedText(std::string text) : m_text(std::move(text)) {}
+
+    const std::string& text() const
+    {
+        return m_text;
+    }
+
+private:
+    const std::string m_text;
+};
+
+_bstr_t asciiText(std::string_view digits)
+{
+    return _bstr_t(std::string(digits));
 }
 
-_bstr_t::_bstr_t(std::shared_ptr<const void> owner, const char16_t* text, std::size_t length)
-    : m_owner(std::move(owner)), m_text(text), m_length(length)
-{}
+} // namespace
 
-std::u16string_view _bstr_t::wide() const
+_bstr_t::_bstr_t(const char* text) : _bstr_t(std::string(text ? text : "")) {}
+
+_bstr_t::_bstr_t(const CString& text) : _bstr_t(text.str()) {}
+
+_bstr_t::_bstr_t(std::string text)
 {
-    return m_length == 0 ? std::u16string_view() : std::u16string_view(m_text, m_length);
+    if (!IsWellFormedUtf8(text))
+        throw _com_error(E_INVALIDARG);
+    if (text.empty())
+        return;
+    auto* owned = new OwnedText(std::move(text));
+    m_owner = owned;
+    m_text = owned->text().data();
+    m_bytes = owned->text().size();
+}
+
+std::string_view _bstr_t::narrow() const
+{
+    return m_bytes == 0 ? std::string_view() : std::string_view(m_text, m_bytes);
+}
+
+std::u16string _bstr_t::wide() const
+{
+    return MultiByteToWide(narrow()).value();
 }
 
 std::size_t _bstr_t::length() const
 {
-    return m_length;
+    return Utf16Length(narrow());
 }
 
 _bstr_t::operator CString() const
 {
-    return CString(WideToMultiByte(wide()));
+    return CString(narrow());
 }
 
 _variant_t::_variant_t(std::int32_t value) : m_vt(VT_I4), m_integer(value) {}
@@ -49,8 +75,6 @@ _variant_t::_variant_t(long value) : m_vt(VT_I4), m_integer(static_cast<std::int
 _variant_t::_variant_t(double value) : m_vt(VT_R8), m_real(value) {}
 
 _variant_t::_variant_t(const _bstr_t& text) : m_vt(VT_BSTR), m_text(text) {}
-
-_variant_t::_variant_t(_bstr_t&& text) : m_vt(VT_BSTR), m_text(std::move(text)) {}
 
 _variant_t::_variant_t(const char* text) : m_vt(VT_BSTR), m_text(text) {}
 
@@ -96,19 +120,10 @@ _variant_t::operator _bstr_t() const&
     return m_vt == VT_BSTR ? m_text : VariantChangeTypeToText(*this).text();
 }
 
-_variant_t::operator _bstr_t() &&
+_bstr_t _variant_t::convertedToText() const
 {
-    return m_vt == VT_BSTR ? std::move(m_text) : VariantChangeTypeToText(*this).text();
+    return VariantChangeTypeToText(*this).text();
 }
-
-namespace {
-
-_bstr_t asciiText(std::string_view digits)
-{
-    return _bstr_t(std::u16string(digits.begin(), digits.end()));
-}
-
-} // namespace
 
 _variant_t VariantChangeTypeToText(const _variant_t& value)
 {

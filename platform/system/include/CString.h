@@ -15,6 +15,8 @@ public:
 
     // Converts from UTF-16, in the room the string already has.
     CString& operator=(std::u16string_view wide);
+    // The length bytes at text, in the room the string already has.
+    void SetString(const char* text, int length);
 
     int GetLength() const;
     bool IsEmpty() const;

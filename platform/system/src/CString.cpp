@@ -16,6 +16,11 @@ CString& CString::operator=(std::u16string_view wide)
     return *this;
 }
 
+void CString::SetString(const char* text, int length)
+{
+    m_text.assign(text, static_cast<std::size_t>(length));
+}
+
 int CString::GetLength() const
 {
     return static_cast<int>(m_text.size());
