@@ -80,6 +80,8 @@ private slots:
     void categoryInUseIsNotDeleted();
     void changeOfNoRowSucceeds_data();
     void changeOfNoRowSucceeds();
+    void rowIdIsBoundAsTheKeyItIsComparedWith_data();
+    void rowIdIsBoundAsTheKeyItIsComparedWith();
 
 private:
     // Categories 1 "Poetry" and 2 "Prose"; articles 1 and 3 in Prose, 2 in Poetry, so that no
@@ -332,6 +334,38 @@ void TestStatements::changeOfNoRowSucceeds()
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db), articlesBefore);
     QCOMPARE(categories(*m_db), categoriesBefore);
+}
+
+void TestStatements::rowIdIsBoundAsTheKeyItIsComparedWith_data()
+{
+    QTest::addColumn<double>("rowId");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("integer");
+    QTest::newRow("a whole number") << 12.0 << int(VT_I4) << qint64(12);
+    QTest::newRow("zero") << 0.0 << int(VT_I4) << qint64(0);
+    QTest::newRow("the highest key") << 2147483647.0 << int(VT_I4) << qint64(2147483647);
+    QTest::newRow("the lowest key") << -2147483648.0 << int(VT_I4) << qint64(-2147483648LL);
+    QTest::newRow("beyond the highest key") << 2147483648.0 << int(VT_R8) << qint64(0);
+    QTest::newRow("a fraction") << 2.5 << int(VT_R8) << qint64(0);
+}
+
+// A row ID that a key can equal is bound as the integer the key is, so that the database
+// finds the row by its index; any other as the number it is.
+void TestStatements::rowIdIsBoundAsTheKeyItIsComparedWith()
+{
+    QFETCH(double, rowId);
+    QFETCH(int, type);
+    QFETCH(qint64, integer);
+    for (const BoundStatement& statement :
+         {ArticleUpdate("t", "c", "a", 1, rowId), ArticleDelete(rowId), CategoryUpdate("n", rowId),
+          CategoryDelete(rowId)}) {
+        const _variant_t& bound = statement.parameters.back();
+        QCOMPARE(int(bound.vt()), type);
+        if (type == VT_I4)
+            QCOMPARE(qint64(bound.integer()), integer);
+        else
+            QCOMPARE(bound.real(), rowId);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatements)
