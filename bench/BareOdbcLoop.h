@@ -3,6 +3,14 @@
 #include <cstddef>
 #include <string>
 
+// The texts of a floor's bound columns: wide, as the component reads them from most drivers,
+// or UTF-8, as it reads them from the drivers that hand UTF-8 over unchanged.
+enum class FloorTexts
+{
+    Wide,
+    Utf8
+};
+
 // The floors: a query run through ODBC directly on a connection of its own, with the driver
 // settings the component uses, every value of every row read and nothing kept.
 class BareOdbcLoop
@@ -11,10 +19,14 @@ public:
     explicit BareOdbcLoop(const std::string& connectionString);
     ~BareOdbcLoop();
 
-    // Reads as the component does: columns bound to buffers of its sizes (numbers as numbers,
-    // texts as wide text), SQLGetData only for a text longer than its buffer, or for every
-    // value where the driver does not allow it on bound columns. Returns the characters read.
-    std::size_t runBound(const std::string& query);
+    // Whether the component reads this driver's texts as UTF-8, which its tests prove byte for
+    // byte: only then is there a UTF-8 floor.
+    bool readsUtf8() const;
+    // Reads with the columns bound to buffers of the component's sizes (numbers as numbers,
+    // texts as given), a block of rows per fetch or one, and SQLGetData only for a text
+    // longer than its buffer, or for every value where the driver does not allow it on bound
+    // columns. Returns the units of text read.
+    std::size_t runBound(const std::string& query, FloorTexts texts, bool blocks);
     // Reads every value as wide text with SQLGetData. Returns the characters read.
     std::size_t runGetData(const std::string& query);
 
@@ -24,4 +36,6 @@ private:
     void* m_environment = nullptr;
     void* m_connection = nullptr;
     bool m_bindable = false;
+    bool m_utf8 = false;
+    bool m_getDataInBlocks = false;
 };

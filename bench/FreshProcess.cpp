@@ -50,8 +50,8 @@ QByteArray RunToEnd(const QString& program, const QStringList& arguments,
     return child.readAllStandardOutput();
 }
 
-double ProcessMs(const QString& program, const QStringList& arguments,
-                 const QStringList& environment, const QString& folder)
+TimedRun RunTimed(const QString& program, const QStringList& arguments,
+                  const QStringList& environment, const QString& folder)
 {
     QProcess child;
     child.setWorkingDirectory(folder);
@@ -59,7 +59,8 @@ double ProcessMs(const QString& program, const QStringList& arguments,
     clock.start();
     start(child, program, arguments, environment);
     finish(child, program);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return {ms, child.readAllStandardOutput()};
 }
 
 double FirstLoadMs(const CString& emptyConnection, const CString& connection)

@@ -20,10 +20,16 @@ struct ResidentMemory
 QByteArray RunToEnd(const QString& program, const QStringList& arguments,
                     const QStringList& environment = {});
 
-// The time from starting the program to its end, in ms; it runs in the folder given, or in
-// this one's.
-double ProcessMs(const QString& program, const QStringList& arguments,
-                 const QStringList& environment = {}, const QString& folder = {});
+// A program's run: the time from starting it to its end, in ms, and its standard output.
+struct TimedRun
+{
+    double ms = 0;
+    QByteArray output;
+};
+
+// Runs the program as RunToEnd does, timed; it runs in the folder given, or in this one's.
+TimedRun RunTimed(const QString& program, const QStringList& arguments,
+                  const QStringList& environment = {}, const QString& folder = {});
 
 // A child of this benchmark opens its window on the empty database, then loads the list once
 // from the database; the time of that load in ms.

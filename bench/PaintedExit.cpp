@@ -1,6 +1,8 @@
 // A plugin that Qt loads into any program started with QT_QPA_GENERIC_PLUGINS naming it: it
 // ends the program as soon as a list has painted its rows, so that the time from exec to the
-// end of the process is the time until the user sees the list.
+// end of the process is the time until the user sees the list. Named as
+// "quillorypaintedexit:empty", it ends the program at the first paint of a list, which on an
+// empty catalogue has no rows to wait for.
 
 #include <cstdio>
 
@@ -17,6 +19,8 @@ namespace {
 class PaintWatcher : public QObject
 {
 public:
+    explicit PaintWatcher(bool empty) : m_empty(empty) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
 
@@ -32,13 +36,15 @@ public:
     }
 
 private:
-    static bool paintsListRows(QObject* watched)
+    bool paintsListRows(QObject* watched) const
     {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* view = widget ? qobject_cast<QAbstractItemView*>(widget->parentWidget()) : nullptr;
-        return view && view->viewport() == widget && view->model() && view->model()->rowCount() > 0;
+        return view && view->viewport() == widget && view->model() &&
+               (m_empty || view->model()->rowCount() > 0);
     }
 
+    const bool m_empty;
     bool m_seen = false;
 };
 
@@ -50,9 +56,9 @@ class PaintedExit : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "PaintedExit.json")
 
 public:
-    QObject* create(const QString&, const QString&) override
+    QObject* create(const QString&, const QString& specification) override
     {
-        auto* watcher = new PaintWatcher;
+        auto* watcher = new PaintWatcher(specification == "empty");
         QCoreApplication::instance()->installEventFilter(watcher);
         return watcher;
     }

@@ -174,14 +174,17 @@ public:
         db.writeSettingsFile(CString(m_folder.path().toStdString() + "/"));
     }
 
-    // From exec until its list has painted its rows.
-    double runMs() const
+    // From exec until its list has painted its rows, or has painted at all when the catalogue
+    // is empty.
+    double runMs(bool empty) const
     {
         // In its own folder, so that nothing it makes lands beside the benchmark.
-        return ProcessMs(m_program, {},
-                         {"QT_QPA_GENERIC_PLUGINS=quillorypaintedexit",
-                          QString("QT_PLUGIN_PATH=") + QUILLORY_PLUGIN_DIR},
-                         m_folder.path());
+        const QString plugin = empty ? "quillorypaintedexit:empty" : "quillorypaintedexit";
+        return RunTimed(m_program, {},
+                        {"QT_QPA_GENERIC_PLUGINS=" + plugin,
+                         QString("QT_PLUGIN_PATH=") + QUILLORY_PLUGIN_DIR},
+                        m_folder.path())
+            .ms;
     }
 
 private:
@@ -189,26 +192,84 @@ private:
     QString m_program;
 };
 
+// The ways a floor reads, as the bare process names them.
+enum class FloorReading
+{
+    WideBound,
+    Utf8Bound,
+    Utf8Blocks
+};
+
+const char* processArgument(FloorReading reading)
+{
+    switch (reading) {
+    case FloorReading::WideBound:
+        return "wide";
+    case FloorReading::Utf8Bound:
+        return "utf8";
+    case FloorReading::Utf8Blocks:
+        return "blocks";
+    }
+    return "";
+}
+
+std::size_t runFloor(BareOdbcLoop& loop, FloorReading reading)
+{
+    return loop.runBound(articleQuery(),
+                         reading == FloorReading::WideBound ? FloorTexts::Wide : FloorTexts::Utf8,
+                         reading == FloorReading::Utf8Blocks);
+}
+
+// The floor run as a whole process; its time and its peak resident memory in kB.
+struct BareProcess
+{
+    TimedRun run;
+
+    long peak() const
+    {
+        return run.output.trimmed().split(' ').value(1).toLong();
+    }
+};
+
+BareProcess runBareProcess(const ScratchDatabase& db, FloorReading reading)
+{
+    return {RunTimed(QUILLORY_BARE_PROCESS,
+                     {QString::fromStdString(db.connectionString().str()),
+                      QString::fromStdString(articleQuery()), processArgument(reading)})};
+}
+
 struct ProcessFigures
 {
     double firstLoad;
     double program;
+    double emptyProgram;
     double bareProcess;
+    double emptyBareProcess;
+    // kB above the empty bare process.
+    double barePeak;
 };
 
-// The whole-process figures, the program and the bare loop alternating.
-ProcessFigures processFigures(const ScratchDatabase& db, const CString& emptyConnection, int size)
+// The whole-process figures, the program and the fastest floor alternating, each on the
+// database and on the empty one.
+ProcessFigures processFigures(const ScratchDatabase& db, const ScratchDatabase& empty, int size,
+                              FloorReading fastest)
 {
     const ProgramCopy program(db);
-    const QStringList bareArguments = {QString::fromStdString(db.connectionString().str()),
-                                       QString::fromStdString(articleQuery())};
-    std::vector<double> firstLoads, programs, bareProcesses;
+    const ProgramCopy emptyProgram(empty);
+    std::vector<double> firstLoads, programs, emptyPrograms, bareProcesses, emptyBareProcesses,
+        barePeaks;
     for (int i = 0; i < processSamplesFor(size); ++i) {
-        firstLoads.push_back(FirstLoadMs(emptyConnection, db.connectionString()));
-        programs.push_back(program.runMs());
-        bareProcesses.push_back(ProcessMs(QUILLORY_BARE_PROCESS, bareArguments));
+        firstLoads.push_back(FirstLoadMs(empty.connectionString(), db.connectionString()));
+        programs.push_back(program.runMs(false));
+        emptyPrograms.push_back(emptyProgram.runMs(true));
+        const BareProcess bare = runBareProcess(db, fastest);
+        const BareProcess emptyBare = runBareProcess(empty, fastest);
+        bareProcesses.push_back(bare.run.ms);
+        emptyBareProcesses.push_back(emptyBare.run.ms);
+        barePeaks.push_back(static_cast<double>(bare.peak() - emptyBare.peak()));
     }
-    return {median(firstLoads), median(programs), median(bareProcesses)};
+    return {median(firstLoads),    median(programs),           median(emptyPrograms),
+            median(bareProcesses), median(emptyBareProcesses), median(barePeaks)};
 }
 
 int runFirstLoad()
@@ -237,24 +298,132 @@ int runMemory()
     return 0;
 }
 
-void printRow(const char* engine, int size, const std::vector<double>& ms, bool withQt,
-              const ProcessFigures& process, double peak, double afterStartUp, double text,
-              double wideText)
+// The medians of the measurements made in this process, in ms; a floor this driver has not
+// is left out.
+struct InProcessFigures
 {
-    const double load = ms[0], component = ms[1], floor = ms[2], getData = ms[3], command = ms[4];
-    char qt[16] = "        -", loadQt[8] = "   -";
-    if (withQt) {
-        std::snprintf(qt, sizeof qt, "%9.1f", ms[5]);
-        std::snprintf(loadQt, sizeof loadQt, "%4.2f", load / ms[5]);
+    double load = 0;
+    double component = 0;
+    std::optional<double> floors[3];
+    double getData = 0;
+    std::optional<double> qt;
+    double command = 0;
+    double modify = 0;
+    double remove = 0;
+    std::size_t textBytes = 0;
+    std::size_t wideCharacters = 0;
+
+    FloorReading fastest() const
+    {
+        int best = 0;
+        for (int i = 1; i < 3; ++i) {
+            if (floors[i] && *floors[i] < *floors[best])
+                best = i;
+        }
+        return static_cast<FloorReading>(best);
     }
-    std::printf("| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %s | %8.1f | %8.1f | "
-                "%8.1f | %4.2f | %4.2f | %4.2f | %4.2f | %s | %4.2f | %4.2f | %7.1f | %7.1f | "
-                "%7.1f | %7.1f | %4.2f | %4.2f |\n",
-                engine, size, load, process.firstLoad, component, floor, getData, qt, command,
-                process.program, process.bareProcess, load / floor, process.firstLoad / floor,
-                component / floor, floor / getData, loadQt, command / floor,
-                process.program / process.bareProcess, peak, afterStartUp, text, wideText,
-                peak / text, afterStartUp / text);
+    double floor() const
+    {
+        return *floors[static_cast<int>(fastest())];
+    }
+};
+
+InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
+{
+    connectSharedObjects(db.connectionString());
+    CQuilloryDlg window;
+    window.Create();
+    QCoreApplication::processEvents();
+    BareOdbcLoop loop(db.connectionString().str());
+    const bool withQt = size < kLargeSize;
+    std::optional<QtModelView> modelView;
+    if (withQt)
+        modelView.emplace(db.connectionString());
+    const int category = std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0]);
+    InProcessFigures figures;
+    int inserted = size;
+    // Each round deletes one of the first articles and adds one, so the count stays.
+    int deleted = 0;
+    std::vector<std::function<void()>> tasks = {
+        [&] {
+            window.LoadArticles();
+            QCoreApplication::processEvents();
+        },
+        [&] { figures.textBytes = componentAlone(); },
+        [&] { runFloor(loop, FloorReading::WideBound); },
+        [&] { figures.wideCharacters = loop.runGetData(articleQuery()); },
+        [&] {
+            ++inserted;
+            RunStatement(ArticleInsert(SampleTitle(inserted), SampleBody(inserted),
+                                       SampleAuthor(inserted), category));
+            window.LoadArticles();
+            QCoreApplication::processEvents();
+        },
+        [&] {
+            RunStatement(ArticleUpdate(SampleTitle(inserted), SampleBody(inserted),
+                                       SampleAuthor(inserted), category, size));
+        },
+        [&] { RunStatement(ArticleDelete(++deleted)); },
+    };
+    if (withQt)
+        tasks.push_back([&] { modelView->run(); });
+    if (loop.readsUtf8()) {
+        tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Bound); });
+        tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Blocks); });
+    }
+    const std::vector<double> ms = interleavedMediansMs(tasks, roundsFor(size));
+    figures.load = ms[0];
+    figures.component = ms[1];
+    figures.floors[0] = ms[2];
+    figures.getData = ms[3];
+    figures.command = ms[4];
+    figures.modify = ms[5];
+    figures.remove = ms[6];
+    std::size_t next = 7;
+    if (withQt)
+        figures.qt = ms[next++];
+    if (loop.readsUtf8()) {
+        figures.floors[1] = ms[next++];
+        figures.floors[2] = ms[next++];
+    }
+    modelView.reset();
+    releaseSharedObjects();
+    return figures;
+}
+
+std::string figure(const std::optional<double>& value, const char* format)
+{
+    char text[32] = "-";
+    if (value)
+        std::snprintf(text, sizeof text, format, *value);
+    return text;
+}
+
+void printRow(const char* engine, int size, const InProcessFigures& in,
+              const ProcessFigures& process, double peak, double afterStartUp)
+{
+    const double floor = in.floor();
+    const double text = static_cast<double>(in.textBytes) / 1e6;
+    const double wideText = static_cast<double>(in.wideCharacters) * 2 / 1e6;
+    const double barePeak = process.barePeak / 1e3;
+    const auto ratio = [&](const std::optional<double>& value) {
+        return figure(value ? std::optional<double>(*value / floor) : std::nullopt, "%.2f");
+    };
+    std::printf("| %-10s | %7d | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %8s | %8.1f | %8.1f | "
+                "%8.1f | %8s | %8s | %6.2f | %6.2f | %8.1f | %8.1f | %8.1f | %4.2f | %4.2f | "
+                "%4.2f | %4s | %4s | %4s | %4.2f | %4.2f | %4.2f | %4s | %7.1f | %7.1f | %7.1f | "
+                "%7.1f | %7.1f | %4.2f | %4.2f | %4.2f |\n",
+                engine, size, in.load, process.firstLoad, in.component, *in.floors[0], in.getData,
+                figure(in.qt, "%.1f").c_str(), in.command, process.program, process.bareProcess,
+                figure(in.floors[1], "%.1f").c_str(), figure(in.floors[2], "%.1f").c_str(),
+                in.modify, in.remove, process.emptyProgram, process.emptyBareProcess, floor,
+                in.load / floor, process.firstLoad / floor, in.component / floor,
+                ratio(in.floors[0]).c_str(), ratio(in.floors[1]).c_str(),
+                ratio(in.floors[2]).c_str(), in.getData / floor, in.command / floor,
+                (process.program - process.emptyProgram) /
+                    (process.bareProcess - process.emptyBareProcess),
+                ratio(in.qt).c_str(), peak, afterStartUp, barePeak, text, wideText, peak / text,
+                afterStartUp / text, (peak - barePeak) / text);
     std::fflush(stdout);
 }
 
@@ -267,48 +436,12 @@ int runEngine(const char* engine, int largest)
             break;
         ScratchDatabase db;
         FillSampleArticles(db, size);
-        const ProcessFigures process = processFigures(db, empty.connectionString(), size);
         const ResidentMemory memory = MemoryAfterOpening(db.connectionString());
-
-        connectSharedObjects(db.connectionString());
-        CQuilloryDlg window;
-        window.Create();
-        QCoreApplication::processEvents();
-        BareOdbcLoop loop(db.connectionString().str());
-        const bool withQt = size < kLargeSize;
-        std::optional<QtModelView> modelView;
-        if (withQt)
-            modelView.emplace(db.connectionString());
-        const int category = std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0]);
-        std::size_t textBytes = 0;
-        std::size_t wideCharacters = 0;
-        int next = size;
-        std::vector<std::function<void()>> tasks = {
-            [&] {
-                window.LoadArticles();
-                QCoreApplication::processEvents();
-            },
-            [&] { textBytes = componentAlone(); },
-            [&] { loop.runBound(articleQuery()); },
-            [&] { wideCharacters = loop.runGetData(articleQuery()); },
-            [&] {
-                ++next;
-                RunStatement(ArticleInsert(SampleTitle(next), SampleBody(next), SampleAuthor(next),
-                                           category));
-                window.LoadArticles();
-                QCoreApplication::processEvents();
-            },
-        };
-        if (withQt)
-            tasks.push_back([&] { modelView->run(); });
-        const std::vector<double> ms = interleavedMediansMs(tasks, roundsFor(size));
-        printRow(engine, size, ms, withQt, process,
+        const InProcessFigures in = inProcessFigures(db, size);
+        const ProcessFigures process = processFigures(db, empty, size, in.fastest());
+        printRow(engine, size, in, process,
                  static_cast<double>(memory.peak - emptyMemory.peak) / 1e3,
-                 static_cast<double>(memory.afterStartUp - emptyMemory.afterStartUp) / 1e3,
-                 static_cast<double>(textBytes) / 1e6,
-                 static_cast<double>(wideCharacters) * 2 / 1e6);
-        modelView.reset();
-        releaseSharedObjects();
+                 static_cast<double>(memory.afterStartUp - emptyMemory.afterStartUp) / 1e3);
     }
     return 0;
 }
@@ -318,25 +451,36 @@ int runAll(const QString& largest)
     std::printf(
         "Article list at scale; times in ms (medians), memory in MB.\n"
         "1 LoadArticles into the list, steady: median of 7 rounds after 2 to warm up (3 after 1\n"
-        "  at 1,000,000 rows), each round running every measurement in turn;\n"
+        "  at 1,000,000 rows), each round running every measurement of this process in turn;\n"
         "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
         "3 the component alone, every value turned into text;\n"
-        "4 the floor: a bare ODBC loop binding the columns as the component does;\n"
-        "5 a bare ODBC loop reading every value with SQLGetData;\n"
+        "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch;\n"
+        "5 a bare ODBC loop reading every value as wide text with SQLGetData;\n"
         "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000);\n"
         "7 one insert and reload;\n"
         "8 the program's executable from exec until its list has painted its rows, and\n"
-        "9 a process running the floor, from exec to exit: alternating with 8, medians of 9\n"
-        "  of each (5 at 1,000,000);\n"
+        "9 a process running the fastest floor, from exec to exit: alternating with 8, 14 and\n"
+        "  15, medians of 9 of each (5 at 1,000,000);\n"
+        "10 a floor as 4, texts as UTF-8 (only where the component reads UTF-8);\n"
+        "11 a floor as 10, a block of 256 rows per fetch;\n"
+        "12 one article update alone, 13 one article delete alone;\n"
+        "14 8 and 15 9 on an empty catalogue;\n"
+        "F the fastest floor of 4, 10 and 11 (its ratio 1.00); S (8-14)/(9-15), what start-up\n"
+        "  adds for the rows;\n"
         "peak, after: resident memory of the program after start-up above its own with no\n"
-        "  rows, at its highest and at the end; UTF-8, UTF-16: the bytes of the rows' texts.\n\n");
+        "  rows, at its highest and at the end; bare: the peak of 9 above that of 15;\n"
+        "  UTF-8, UTF-16: the bytes of the rows' texts.\n\n");
     std::printf(
-        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |   "
-        "      6 |        7 |        8 |        9 |  1/4 |  2/4 |  3/4 |  4/5 |  1/6 |  "
-        "7/4 |  8/9 |    peak |   after |   UTF-8 |  UTF-16 | peak/UTF-8 | after/UTF-8 |\n");
-    std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|-"
-                "--------:|---------:|---------:|---------:|-----:|-----:|-----:|-----:|-----:|-"
-                "----:|-----:|--------:|--------:|--------:|--------:|-----:|-----:|\n");
+        "| engine     |    rows |        1 |        2 |        3 |        4 |        5 |        "
+        "6 |        7 |        8 |        9 |       10 |       11 |     12 |     13 |       14 "
+        "|       15 |        F |  1/F |  2/F |  3/F |  4/F | 10/F | 11/F |  5/F |  7/F |    S | "
+        " 6/F |    peak |   after |    bare |   UTF-8 |  UTF-16 | peak/UTF-8 | after/UTF-8 | "
+        "(peak-bare)/UTF-8 |\n");
+    std::printf("|------------|--------:|---------:|---------:|---------:|---------:|---------:|"
+                "---------:|---------:|---------:|---------:|---------:|---------:|-------:|------"
+                "-:|---------:|---------:|---------:|-----:|-----:|-----:|-----:|-----:|-----:|---"
+                "--:|-----:|-----:|-----:|--------:|--------:|--------:|--------:|--------:|-----:"
+                "|-----:|-----:|\n");
     std::fflush(stdout);
     return RunEachEngine(largest);
 }
