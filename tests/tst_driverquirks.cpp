@@ -1,5 +1,6 @@
-// What the component adds to a connection string for particular drivers, and how it writes
-// the string out again for the drivers that read values in a way of their own.
+// What the component adds to a connection string for particular drivers, how it writes the
+// string out again for the drivers that read values in a way of their own, and how it
+// exchanges values with each driver.
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void adjust();
     void valueTheDriverCannotReadIsRefused_data();
     void valueTheDriverCannotReadIsRefused();
+    void transferByDriver_data();
+    void transferByDriver();
 };
 
 void TestDriverQuirks::adjust_data()
@@ -88,6 +91,37 @@ void TestDriverQuirks::valueTheDriverCannotReadIsRefused()
     QCOMPARE(
         ErrorOf([&] { AdjustConnectionStringForDriver(SQL_NULL_HENV, given.toStdString(), 30); }),
         E_INVALIDARG);
+}
+
+void TestDriverQuirks::transferByDriver_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("utf8Texts");
+    QTest::addColumn<bool>("checkedBefore");
+    QTest::addColumn<bool>("blocks");
+    QTest::newRow("SQLite: UTF-8, checked here, row by row")
+        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << true << false << false;
+    QTest::newRow("PostgreSQL's Unicode build: UTF-8 the server checked, in blocks")
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run" << true << true << true;
+    QTest::newRow("PostgreSQL's ANSI build: wide")
+        << "driver=/usr/lib/odbc/psqlodbca.so" << false << false << false;
+    QTest::newRow("FreeTDS: wide")
+        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1" << false << false << false;
+    QTest::newRow("another driver: wide")
+        << "driver={/opt/other.so};SERVER=db" << false << false << false;
+    QTest::newRow("no driver: wide") << "DSN=somewhere" << false << false << false;
+}
+
+void TestDriverQuirks::transferByDriver()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, utf8Texts);
+    QFETCH(bool, checkedBefore);
+    QFETCH(bool, blocks);
+    const DriverTransfer transfer = TransferForDriver(SQL_NULL_HENV, given.toStdString());
+    QCOMPARE(transfer.utf8Texts, utf8Texts);
+    QCOMPARE(transfer.checkedBefore, checkedBefore);
+    QCOMPARE(transfer.blocks, blocks);
 }
 
 QTEST_GUILESS_MAIN(TestDriverQuirks)

@@ -157,8 +157,8 @@ DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connect
         return {};
     const std::string library = libraryOf(environment, *driver);
     if (contains(library, kSqliteLibrary))
-        return {.utf8Texts = true, .blocks = false};
+        return {.utf8Texts = true, .checkedBefore = false, .blocks = false};
     if (contains(library, kPostgreSqlUnicodeLibrary))
-        return {.utf8Texts = true, .blocks = true};
+        return {.utf8Texts = true, .checkedBefore = true, .blocks = true};
     return {};
 }

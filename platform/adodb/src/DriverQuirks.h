@@ -31,16 +31,21 @@ struct DriverTransfer
     // Texts read and bound as UTF-8 (SQL_C_CHAR), the program's own 8-bit texts, rather than
     // as wide text that each side converts.
     bool utf8Texts = false;
+    // The UTF-8 is well-formed before it reaches the driver, so the component need not check it.
+    bool checkedBefore = false;
     // A fetch brings a block of rows rather than one.
     bool blocks = false;
 };
 
 // - The SQLite driver hands texts over as SQLite keeps them, UTF-8, and takes them so, with
-//   nothing converted whatever the process's locale. It cannot read a value again inside a
-//   block of rows (no SQL_GD_BLOCK), so a long text cut to its buffer there would be lost: it
-//   fetches row by row, each of its fetches stepping SQLite one row on anyway.
+//   nothing converted whatever the process's locale; SQLite keeps whatever bytes it is given,
+//   so they are checked. It cannot read a value again inside a block of rows (no
+//   SQL_GD_BLOCK), so a long text cut to its buffer there would be lost: it fetches row by
+//   row, each of its fetches stepping SQLite one row on anyway.
 // - The Unicode build of the PostgreSQL driver always sets the client encoding to UTF-8 and
-//   hands texts over in it, and takes them so, whatever the process's locale; it reads a
-//   value again anywhere in a block, so it fetches in blocks.
+//   hands texts over in it, and takes them so, whatever the process's locale. The server
+//   sends such a client well-formed UTF-8 only (a text that is not, kept in a database of
+//   mere bytes, fails the statement). The driver reads a value again anywhere in a block, so
+//   it fetches in blocks.
 // - Every other driver, FreeTDS included, exchanges wide text a row at a time.
 DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connectionString);

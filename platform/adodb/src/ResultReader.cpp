@@ -76,12 +76,14 @@ std::size_t readPieces(const Odbc::Handle& statement, SQLUSMALLINT column, SQLSM
 } // namespace
 
 // The texts of a result on their way into the row store, which keeps UTF-8: UTF-8 from the
-// driver is kept as it comes, and checked to be well-formed a block of rows at a time; UTF-16
-// is turned into UTF-8.
+// driver is kept as it comes, and checked to be well-formed a block of rows at a time unless
+// it was before; UTF-16 is turned into UTF-8.
 class TextReader
 {
 public:
-    explicit TextReader(bool utf8) : m_utf8(utf8) {}
+    explicit TextReader(DriverTransfer transfer)
+        : m_utf8(transfer.utf8Texts), m_check(transfer.utf8Texts && !transfer.checkedBefore)
+    {}
 
     SQLSMALLINT cType() const
     {
@@ -137,12 +139,13 @@ public:
     // is not well-formed: the texts turned from UTF-16 are.
     void checkAdded(const RowStore& rows, std::size_t textBytesBefore) const
     {
-        if (m_utf8 && !rows.textsWellFormedFrom(textBytesBefore))
+        if (m_check && !rows.textsWellFormedFrom(textBytesBefore))
             throw _com_error(DB_E_CANTCONVERTVALUE);
     }
 
 private:
     const bool m_utf8;
+    const bool m_check;
     std::u16string m_wide;
     std::string m_narrow;
 };
@@ -307,7 +310,7 @@ bool ResultReader::HasRows(const Odbc::Handle& statement)
 }
 
 ResultReader::ResultReader(Odbc::Handle statement, FetchMode mode, DriverTransfer transfer)
-    : m_statement(std::move(statement)), m_texts(std::make_unique<TextReader>(transfer.utf8Texts))
+    : m_statement(std::move(statement)), m_texts(std::make_unique<TextReader>(transfer))
 {
     SQLSMALLINT columns = 0;
     m_statement.check(SQLNumResultCols(m_statement.get(), &columns));
