@@ -59,11 +59,6 @@ int ListModel::insertColumn(int column, const QString& heading)
     return column;
 }
 
-int ListModel::itemCount() const
-{
-    return static_cast<int>(m_rows.size());
-}
-
 int ListModel::insertItem(int row, std::string_view text)
 {
     if (row < 0)

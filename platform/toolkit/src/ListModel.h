@@ -28,7 +28,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int insertColumn(int column, const QString& heading);
-    int itemCount() const;
+    // Called for every cell the program sets, so kept where the compiler can inline it.
+    int itemCount() const
+    {
+        return static_cast<int>(m_rows.size());
+    }
     int insertItem(int row, std::string_view text);
     bool setItemText(int row, int column, std::string_view text);
     std::string_view itemText(int row, int column) const;

@@ -22,11 +22,6 @@ ListView::ListView(QWidget* parent) : QTableView(parent), m_model(this)
     applyStyles(0, 0);
 }
 
-ListModel& ListView::listModel()
-{
-    return m_model;
-}
-
 int ListView::selectionMark() const
 {
     return m_mark;

@@ -17,7 +17,10 @@ class ListView : public QTableView
 public:
     explicit ListView(QWidget* parent);
 
-    ListModel& listModel();
+    ListModel& listModel()
+    {
+        return m_model;
+    }
     int selectionMark() const;
     void resetSelectionMark();
     // Applies the window style (LVS_) and extended style (LVS_EX_) bits that the view honours.
