@@ -51,7 +51,9 @@ class Column:
     def sqlite_definition(self):
         if self.identity:
             return f'{quote(self.name)} INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL'
-        parts = [quote(self.name), self.type.declaration()]
+        # SQLite takes no MAX in a type's parentheses but keeps a quoted type name as it is.
+        declared = self.type.declaration()
+        parts = [quote(self.name), quote(declared) if self.type.is_max else declared]
         if not self.nullable:
             parts.append('NOT NULL')
         if self.default:

@@ -5,7 +5,8 @@ Every line has "event" and "session" (a number per connection, from 1). The even
   connect      "port": the client's port
   prelogin     "encryption": the client's byte (0 off, 1 on, 2 not supported, 3 required),
                "version": the client's version as "a.b.c.d", "mars": true or false
-  tls          "negotiated": "none", "login-only" or "full"; "version": e.g. "TLSv1.2" or null
+  tls          "answer": the server's encryption byte in its pre-login answer; "negotiated":
+               "none", "login-only" or "full"; "version": e.g. "TLSv1.2" or null
   login        "tds_version": hex as "0x730B0003", "tds_name": e.g. "7.3B", "packet_size",
                "option_flags1", "option_flags2", "type_flags", "option_flags3" (numbers),
                "odbc": fODBC of option_flags2, "user", "password" (as received, in clear: this

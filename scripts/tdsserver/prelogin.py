@@ -1,5 +1,5 @@
 """The pre-login exchange: the options the client sends, the server's answer, and what the two
-encryption values together decide, as MS-TDS's table of them says."""
+encryption values together decide."""
 
 import struct
 
@@ -61,14 +61,16 @@ def answer(server_encryption):
     return b''.join(heads) + bytes([TERMINATOR]) + b''.join(bodies)
 
 
-def outcome(client, server):
-    """What MS-TDS's table makes of the client's and the server's encryption values."""
+def negotiate(client, configured):
+    """(the server's answer, the outcome) for the client's encryption value and the server's
+    setting. SQL Server answers ON to a client that asks for encryption and NOT_SUP to one that
+    cannot do it, when its own setting leaves the choice to the client; FreeTDS reads an answer
+    of OFF as "the login alone inside TLS", as MS-TDS's table has it."""
     client_wants = client in (ENCRYPT_ON, ENCRYPT_REQ)
-    server_wants = server in (ENCRYPT_ON, ENCRYPT_REQ)
-    if server == ENCRYPT_NOT_SUP:
-        return CLIENT_ENDS if client_wants else NONE
-    if client == ENCRYPT_NOT_SUP:
-        return SERVER_ENDS if server_wants else NONE
-    if client_wants or server_wants:
-        return FULL
-    return LOGIN_ONLY
+    if configured == ENCRYPT_NOT_SUP:
+        return ENCRYPT_NOT_SUP, CLIENT_ENDS if client_wants else NONE
+    if configured == ENCRYPT_OFF:
+        if client == ENCRYPT_NOT_SUP:
+            return ENCRYPT_NOT_SUP, NONE
+        return (ENCRYPT_ON, FULL) if client_wants else (ENCRYPT_OFF, LOGIN_ONLY)
+    return configured, SERVER_ENDS if client == ENCRYPT_NOT_SUP else FULL

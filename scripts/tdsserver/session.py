@@ -54,11 +54,10 @@ class Session(threading.Thread):
             return False
         facts = prelogin.client_facts(prelogin.parse(message[1]))
         self.log('prelogin', **facts)
-        server_value = self.server.encryption
-        outcome = prelogin.outcome(facts['encryption'], server_value)
-        self.connection.send_message(packets.REPLY, prelogin.answer(server_value))
+        answer, outcome = prelogin.negotiate(facts['encryption'], self.server.encryption)
+        self.connection.send_message(packets.REPLY, prelogin.answer(answer))
         if outcome == prelogin.SERVER_ENDS:
-            self.log('tls', negotiated='none', version=None)
+            self.log('tls', answer=answer, negotiated='none', version=None)
             return False
         version = None
         if outcome in (prelogin.LOGIN_ONLY, prelogin.FULL):
@@ -66,7 +65,7 @@ class Session(threading.Thread):
             version = session.handshake(self.connection)
             self.connection.start_tls(session)
         negotiated = outcome if outcome in (prelogin.LOGIN_ONLY, prelogin.FULL) else 'none'
-        self.log('tls', negotiated=negotiated, version=version)
+        self.log('tls', answer=answer, negotiated=negotiated, version=version)
         return self.log_in(outcome)
 
     def log_in(self, outcome):

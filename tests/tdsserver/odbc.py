@@ -96,15 +96,16 @@ class Connection:
     def statement(self):
         return Statement(self)
 
-    def execute(self, sql, *values, timeout=None):
-        """Runs sql with the values bound (texts, ints, floats, None), and returns
-        (rows of each result, row count of each statement that counts none)."""
+    def execute(self, sql, *values, timeout=None, prepared=False):
+        """Runs sql with the values bound (texts, ints, floats, None) as the program does,
+        by SQLExecDirect, or by SQLPrepare and SQLExecute; returns (rows of each result, row
+        count of each statement without a result)."""
         statement = Statement(self)
         try:
             if timeout is not None:
                 statement.set_timeout(timeout)
             statement.bind(values)
-            if values:
+            if prepared:
                 statement.prepare(sql)
                 statement.run()
             else:
