@@ -191,6 +191,8 @@ class Engine:
                 typed = translator.value(item)
                 outputs.append((alias if alias is not None else
                                 typed.column.name if typed.column else '', typed))
+        # Only the select list and ORDER BY must not mix aggregates with bare columns.
+        listed_columns = list(translator.bare_columns)
         joins = []
         for source, join in zip(sources[1:], select.joins):
             condition = translator.condition(join.condition)
@@ -205,9 +207,11 @@ class Engine:
                                       'clause unless it is in a subquery contained in a HAVING '
                                       'clause or a select list, and the column being aggregated '
                                       'is an outer reference.', aborts_batch=True)
+        ordering_start = len(translator.bare_columns)
         order = self.order_by(select, outputs, translator)
-        if translator.aggregates and translator.bare_columns:
-            raise errors.SqlError(8120, 1, 16, f"Column '{translator.bare_columns[0]}' is invalid "
+        bare = listed_columns + translator.bare_columns[ordering_start:]
+        if translator.aggregates and bare:
+            raise errors.SqlError(8120, 1, 16, f"Column '{bare[0]}' is invalid "
                                   f"in the select list because it is not contained in either "
                                   f"an aggregate function or the GROUP BY clause.",
                                   aborts_batch=True)

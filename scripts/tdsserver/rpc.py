@@ -143,12 +143,11 @@ def sized_value(code, data):
 
 
 def parse(payload):
-    """(procedure name, [Parameter]) of the request's one call."""
+    """(procedure: its name, or its number when it came by number; [Parameter])."""
     reader = Reader(payload, skip_headers(payload))
     length = reader.unpack('<H')
     if length == 0xFFFF:
-        number = reader.unpack('<H')
-        procedure = PROCEDURES.get(number, number)
+        procedure = reader.unpack('<H')
     else:
         procedure = reader.take(2 * length).decode('utf-16-le', 'surrogatepass')
     reader.unpack('<H')

@@ -225,7 +225,10 @@ class Session(threading.Thread):
                                  token=tokens.DONEPROC))
 
     def procedure(self, procedure, parameters, response):
-        name = procedure.lower().split('.')[-1] if isinstance(procedure, str) else procedure
+        if isinstance(procedure, str):
+            name = procedure.lower().split('.')[-1]
+        else:
+            name = rpc.PROCEDURES.get(procedure, procedure)
         if name == 'sp_executesql':
             statement, declarations, values = self.executesql_parts(parameters)
             self.engine.run(statement, *self.bind(declarations, values), response)

@@ -55,6 +55,7 @@ class Translator:
         self.bound = {}
         self.aggregate_depth = 0
         self.aggregates = 0
+        # The columns named outside an aggregate, which SQL Server refuses beside one.
         self.bare_columns = []
 
     # Names.
