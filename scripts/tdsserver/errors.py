@@ -22,11 +22,6 @@ def syntax(near):
     return SqlError(102, 1, 15, f"Incorrect syntax near '{near}'.", aborts_batch=True)
 
 
-def syntax_keyword(keyword):
-    return SqlError(156, 1, 15, f"Incorrect syntax near the keyword '{keyword}'.",
-                    aborts_batch=True)
-
-
 def invalid_object(name):
     return SqlError(208, 1, 16, f"Invalid object name '{name}'.", aborts_batch=True)
 
@@ -110,11 +105,6 @@ def cannot_drop_table(name):
 
 def cannot_drop_constraint(name):
     return SqlError(3728, 1, 16, f"'{name}' is not a constraint.", aborts_batch=True)
-
-
-def referenced_table(name, constraint):
-    return SqlError(3726, 1, 16, f"Could not drop object '{name}' because it is referenced by a "
-                    f"FOREIGN KEY constraint.", aborts_batch=True)
 
 
 def database_exists(name):

@@ -35,7 +35,7 @@ class Faults:
         return name in self._read()[1]
 
     def rows_before_drop(self):
-        """N of drop-after-rows when it is armed, else None."""
+        """(N, the file's writing) of drop-after-rows while it is armed, else None."""
         writing, switches = self._read()
         words = switches.get('drop-after-rows')
         if not words or not words[0].isdigit():

@@ -2,7 +2,6 @@
 then SQL batches, RPC calls and attentions, each answered as SQL Server answers them."""
 
 import threading
-import time
 
 from . import engine, errors, login, packets, parser, prelogin, rpc, tls, tokens
 from .response import Attention, Dropped, Response, acknowledge_attention
@@ -177,7 +176,6 @@ class Session(threading.Thread):
                 return False
             if self.faults.active('hang'):
                 self.hang()
-            time.sleep(0)
         return True
 
     def answer(self, handler, payload):

@@ -88,6 +88,14 @@ class TestLogin(ServerTest):
                       str(caught.exception))
         self.assertEqual(self.last('login-failed')['number'], 4060)
 
+    def test_attributes_the_program_may_add(self):
+        extra = 'ClientCharset=UTF-8;TextSize=2147483647;TDS_Version=7.4'
+        with odbc.Connection(self.server.connection_string(extra=extra)) as connection:
+            self.assertEqual(connection.execute("SELECT N'中文'")[0], [[('中文',)]])
+        self.assertEqual(self.last('login')['tds_version'], '0x74000004')
+        self.assertEqual(self.last('set'), {'event': 'set', 'session': 3, 'option': 'textsize',
+                                            'value': 2147483647})
+
     def test_database_names_ignore_case(self):
         with self.connect(database='QUILL') as connection:
             self.assertEqual(connection.execute('SELECT COUNT(*) FROM Category')[0],
