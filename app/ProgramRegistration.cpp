@@ -1,0 +1,13 @@
+#include "ProgramRegistration.h"
+
+#include "ProgramResources.h"
+#include "UserConfigDir.h"
+
+void RegisterProgram()
+{
+    const ResourceModule& resources = ProgramResources();
+    AfxSetResourceHandle(&resources);
+    // Named after the product, not the executable, so that a renamed copy still finds the
+    // user's key and settings.
+    SetProgramFolderName(resources.version()->productName);
+}
