@@ -1,7 +1,10 @@
 #include "ProgramRegistration.h"
 
+#include "HandlerFailure.h"
+#include "LogCategories.h"
 #include "ProgramResources.h"
 #include "UserConfigDir.h"
+#include "UserTexts.h"
 
 void RegisterProgram()
 {
@@ -10,4 +13,5 @@ void RegisterProgram()
     // Named after the product, not the executable, so that a renamed copy still finds the
     // user's key and settings.
     SetProgramFolderName(resources.version()->productName);
+    AfxSetHandlerFailureReport(Log::kHandlers, Text::kSystemError);
 }

@@ -1,5 +1,7 @@
 #include "CategoryDlg.h"
 
+#include "FailureReport.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "PromptBox.h"
 #include "ReportList.h"
@@ -54,6 +56,7 @@ BOOL CCategoryDlg::OnInitDialog()
     try {
         LoadCategoryList();
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::LoadCategoryList");
         AfxMessageBox(Text::kLoadFailed);
     }
     return TRUE;
@@ -95,6 +98,7 @@ bool CCategoryDlg::CategoryExists(CString name)
         if (SharedRecordCount() > 0)
             return true;
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::CategoryExists");
         AfxMessageBox(kError);
         return true;
     }
@@ -119,6 +123,7 @@ void CCategoryDlg::OnAdd()
         ShowPrompt(*this, Text::kSucceededPrompt);
         GetDlgItem(IDC_EDIT_CATEGORY_NAME)->SetWindowText("");
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::OnAdd");
         AfxMessageBox(kError);
     }
 }
@@ -141,7 +146,7 @@ void CCategoryDlg::OnEdit()
         AfxMessageBox(kUpdateDuplicate);
         return;
     }
-    ChangeAndRefill(CategoryUpdate(name, rowId));
+    ChangeAndRefill(CategoryUpdate(name, rowId), "CCategoryDlg::OnEdit");
 }
 
 void CCategoryDlg::OnDelete()
@@ -152,12 +157,13 @@ void CCategoryDlg::OnDelete()
     }
     if (!ConfirmPrompt(*this, Text::kConfirmDelete))
         return;
-    ChangeAndRefill(CategoryDelete(RowIdAtSelectionMark(m_listCategories)));
+    ChangeAndRefill(CategoryDelete(RowIdAtSelectionMark(m_listCategories)),
+                    "CCategoryDlg::OnDelete");
 }
 
 // The close stands outside the guard: both commands reach it only with the shared recordset
 // in place, since a row can be marked only in a list it has filled.
-void CCategoryDlg::ChangeAndRefill(const BoundStatement& change)
+void CCategoryDlg::ChangeAndRefill(const BoundStatement& change, const char* command)
 {
     CloseSharedRecordset();
     try {
@@ -165,6 +171,7 @@ void CCategoryDlg::ChangeAndRefill(const BoundStatement& change)
         LoadCategoryList();
         AfxMessageBox(Text::kSucceeded);
     } catch (...) {
+        ReportFailure(Log::kCategories, command);
         AfxMessageBox(Text::kFailed);
     }
 }

@@ -34,6 +34,7 @@ protected:
 
 private:
     CString NameText() const;
-    // Renaming's and deleting's common end: the change, the refill and the one box.
-    void ChangeAndRefill(const BoundStatement& change);
+    // Renaming's and deleting's common end: the change, the refill and the one box; a failure
+    // leaves its line under the command's name.
+    void ChangeAndRefill(const BoundStatement& change, const char* command);
 };

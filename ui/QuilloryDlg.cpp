@@ -2,6 +2,8 @@
 
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
+#include "FailureReport.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "PromptBox.h"
@@ -69,11 +71,13 @@ BOOL CQuilloryDlg::OnInitDialog()
     try {
         LoadArticles();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::LoadArticles");
         failed = true;
     }
     try {
         LoadCategories();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::LoadCategories");
         failed = true;
     }
     if (failed)
@@ -130,6 +134,7 @@ void CQuilloryDlg::OnAdd()
         ShowPrompt(*this, Text::kSucceededPrompt);
         LoadArticles();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::OnAdd");
         AfxMessageBox(Text::kFailed);
     }
 }
@@ -152,7 +157,8 @@ void CQuilloryDlg::OnModify()
     const CString author = EditText(IDC_EDIT_AUTHOR);
     const std::int32_t categoryId = SelectedCategoryId();
     const double rowId = RowIdFromText(rowIdText);
-    ChangeArticles(ArticleUpdate(title, content, author, categoryId, rowId));
+    ChangeArticles(ArticleUpdate(title, content, author, categoryId, rowId),
+                   "CQuilloryDlg::OnModify");
 }
 
 void CQuilloryDlg::OnDelete()
@@ -163,14 +169,16 @@ void CQuilloryDlg::OnDelete()
     }
     if (!ConfirmPrompt(*this, Text::kConfirmDelete))
         return;
-    ChangeArticles(ArticleDelete(RowIdAtSelectionMark(m_listArticles)));
+    ChangeArticles(ArticleDelete(RowIdAtSelectionMark(m_listArticles)), "CQuilloryDlg::OnDelete");
 }
 
-void CQuilloryDlg::ChangeArticles(const BoundStatement& statement)
+void CQuilloryDlg::ChangeArticles(const BoundStatement& statement, const char* command)
 {
     // The close stands before the guarded part and can fail only when start-up created no
     // shared recordset; the command then fails as its statement would.
     if (!SharedRecordsetExists()) {
+        ReportFailure(Log::kArticles, command,
+                      "no shared recordset: the connection failed at start");
         AfxMessageBox(Text::kFailed);
         return;
     }
@@ -180,6 +188,7 @@ void CQuilloryDlg::ChangeArticles(const BoundStatement& statement)
         LoadArticles();
         AfxMessageBox(Text::kSucceeded);
     } catch (...) {
+        ReportFailure(Log::kArticles, command);
         AfxMessageBox(Text::kFailed);
     }
 }

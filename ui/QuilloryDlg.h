@@ -45,6 +45,6 @@ private:
     // The selected category's ID, or -1 with none selected.
     std::int32_t SelectedCategoryId() const;
     // Modify's and Delete's last step: the statement on the shared recordset, the reload and
-    // the outcome told.
-    void ChangeArticles(const BoundStatement& statement);
+    // the outcome told; a failure leaves its line under the command's name.
+    void ChangeArticles(const BoundStatement& statement, const char* command);
 };
