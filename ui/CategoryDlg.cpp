@@ -2,6 +2,7 @@
 
 #include "FailureReport.h"
 #include "LogCategories.h"
+#include "MarkedRowCommand.h"
 #include "MessageBox.h"
 #include "PromptBox.h"
 #include "ReportList.h"
@@ -128,17 +129,14 @@ void CCategoryDlg::OnAdd()
     }
 }
 
+// Begins as modifying an article does, each window with its own test of what was typed.
 void CCategoryDlg::OnEdit()
 {
     if (IsNameEmpty()) {
         AfxMessageBox(Text::kIncomplete);
         return;
     }
-    if (m_listCategories.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
-        return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmModify))
+    if (!MarkedRowConfirmed(*this, m_listCategories, Text::kConfirmModify))
         return;
     const double rowId = RowIdAtSelectionMark(m_listCategories);
     const CString name = NameText();
@@ -146,32 +144,14 @@ void CCategoryDlg::OnEdit()
         AfxMessageBox(kUpdateDuplicate);
         return;
     }
-    ChangeAndRefill(CategoryUpdate(name, rowId), "CCategoryDlg::OnEdit");
+    ChangeAndReload(CategoryUpdate(name, rowId), Log::kCategories, "CCategoryDlg::OnEdit",
+                    [this] { LoadCategoryList(); });
 }
 
 void CCategoryDlg::OnDelete()
 {
-    if (m_listCategories.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
+    if (!MarkedRowConfirmed(*this, m_listCategories, Text::kConfirmDelete))
         return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmDelete))
-        return;
-    ChangeAndRefill(CategoryDelete(RowIdAtSelectionMark(m_listCategories)),
-                    "CCategoryDlg::OnDelete");
-}
-
-// The close stands outside the guard: both commands reach it only with the shared recordset
-// in place, since a row can be marked only in a list it has filled.
-void CCategoryDlg::ChangeAndRefill(const BoundStatement& change, const char* command)
-{
-    CloseSharedRecordset();
-    try {
-        OpenSharedRecordset(change);
-        LoadCategoryList();
-        AfxMessageBox(Text::kSucceeded);
-    } catch (...) {
-        ReportFailure(Log::kCategories, command);
-        AfxMessageBox(Text::kFailed);
-    }
+    ChangeAndReload(CategoryDelete(RowIdAtSelectionMark(m_listCategories)), Log::kCategories,
+                    "CCategoryDlg::OnDelete", [this] { LoadCategoryList(); });
 }

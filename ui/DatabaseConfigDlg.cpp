@@ -51,6 +51,7 @@ CDatabaseConfigDlg::CDatabaseConfigDlg(CWnd* parent)
 
 CDatabaseConfigDlg::~CDatabaseConfigDlg() = default;
 
+// The window's own events and bound controls, in the form every window gives them.
 const MessageMap& CDatabaseConfigDlg::GetMessageMap() const
 {
     static const MessageMap map{
