@@ -3,20 +3,24 @@
 #include "Ado.h"
 #include "AppDirectory.h"
 #include "DatabaseObjects.h"
+#include "FailureReport.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "QuilloryDlg.h"
 #include "SettingsFile.h"
 #include "SettingsStore.h"
 #include "SharedObjects.h"
+#include "UserTexts.h"
 
-namespace {
-
-// Everything start-up says to the user.
+// What start-up alone says to the user.
 namespace Text {
 constexpr const char* kConnectionFailedCaption = "数据库连接失败";
 constexpr const char* kConnectionFailed = "请检查系统配置信息";
-constexpr const char* kSystemError = "SYS Error";
 } // namespace Text
+
+namespace {
+
+constexpr const char* kConnecting = "CQuilloryApp::ConnectDatabase";
 
 } // namespace
 
@@ -57,8 +61,10 @@ void CQuilloryApp::ConnectDatabase()
         OpenDatabaseObjects(connectionString, g_pConnection, g_pCommand, g_pRecordset,
                             g_pRecordset2);
     } catch (const _com_error&) {
+        ReportFailure(Log::kStartup, kConnecting);
         MessageBoxA(nullptr, Text::kConnectionFailed, Text::kConnectionFailedCaption, MB_OK);
     } catch (...) {
+        ReportFailure(Log::kStartup, kConnecting);
         AfxMessageBox(Text::kSystemError);
     }
 }

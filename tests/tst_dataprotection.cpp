@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "DataProtection.h"
+#include "UserConfigDir.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -28,6 +29,7 @@ class TestDataProtection : public QObject
 private slots:
     void init();
     void firstProtectionMakesPrivateKey();
+    void keyLivesInTheFolderTheProgramNames();
     void unprotectMakesNoKey();
     void roundTripAndTamper();
     void refusesKeyOthersCanUse_data();
@@ -60,6 +62,20 @@ void TestDataProtection::firstProtectionMakesPrivateKey()
     std::string plain;
     QVERIFY(UnprotectUserData(sealed, plain));
     QCOMPARE(plain, std::string("p"));
+}
+
+// The platform keeps no folder of its own: another program names another one.
+void TestDataProtection::keyLivesInTheFolderTheProgramNames()
+{
+    SetProgramFolderName("Another Program");
+    std::string sealed;
+    const bool protectedData = ProtectUserData("p", sealed);
+    const std::string keyPath = UserKeyPath();
+    SetProgramFolderName("Quillory");
+    QVERIFY(protectedData);
+    QCOMPARE(keyPath, m_config->path().toStdString() + "/Another Program/user.key");
+    QVERIFY(QFile::exists(QString::fromStdString(keyPath)));
+    QVERIFY(!QFile::exists(m_config->path() + "/Quillory"));
 }
 
 void TestDataProtection::unprotectMakesNoKey()

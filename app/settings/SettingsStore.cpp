@@ -14,7 +14,7 @@ namespace {
 
 std::string ownFolder()
 {
-    return UserConfigDir() + "/Quillory";
+    return ProgramConfigDir();
 }
 
 CString ownCopy()

@@ -17,7 +17,7 @@ constexpr const char* kKeyName = "user.key";
 
 std::string keyFolder()
 {
-    return UserConfigDir() + "/Quillory";
+    return ProgramConfigDir();
 }
 
 bool ownedAndPrivate(const struct stat& info)

@@ -11,19 +11,9 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-std::string nameFromExecutable()
-{
-    std::string name = ExecutablePath();
-    if (const auto slash = name.rfind('/'); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
 } // namespace
 
-CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : nameFromExecutable())
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : ExecutableTitle())
 {
     m_pszAppName = m_appName.c_str();
     g_app = this;
