@@ -8,6 +8,7 @@
 #include "SettingsFile.h"
 #include "SettingsStore.h"
 #include "SharedObjects.h"
+#include "UiLanguage.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ constexpr const char* kConnectionFailedCaption = "数据库连接失败";
 constexpr const char* kConnectionFailed = "请检查系统配置信息";
 constexpr const char* kSystemError = "SYS Error";
 } // namespace Text
+
+// The language of the interface, Chinese (PRC) as in the version resource, for the texts that
+// the toolkit supplies itself: an edit's context menu reads in it whatever the user's locale.
+constexpr char16_t kInterfaceLanguages[] = u"zh-CN\0";
 
 } // namespace
 
@@ -34,6 +39,8 @@ const MessageMap& CQuilloryApp::GetMessageMap() const
 
 BOOL CQuilloryApp::InitInstance()
 {
+    ULONG languages = 0;
+    SetThreadPreferredUILanguages(MUI_LANGUAGE_NAME, kInterfaceLanguages, &languages);
     AfxOleInit();
     ConnectDatabase();
     CQuilloryDlg dialog;
