@@ -11,6 +11,7 @@
 #include "SettingsStore.h"
 #include "SharedObjects.h"
 #include "UserTexts.h"
+#include "UiLanguage.h"
 
 // What start-up alone says to the user.
 namespace Text {
@@ -20,6 +21,9 @@ constexpr const char* kConnectionFailed = "请检查系统配置信息";
 
 namespace {
 
+// The language of the interface, Chinese (PRC) as in the version resource, for the texts that
+// the toolkit supplies itself: an edit's context menu reads in it whatever the user's locale.
+constexpr char16_t kInterfaceLanguages[] = u"zh-CN\0";
 constexpr const char* kConnecting = "CQuilloryApp::ConnectDatabase";
 
 } // namespace
@@ -38,6 +42,8 @@ const MessageMap& CQuilloryApp::GetMessageMap() const
 
 BOOL CQuilloryApp::InitInstance()
 {
+    ULONG languages = 0;
+    SetThreadPreferredUILanguages(MUI_LANGUAGE_NAME, kInterfaceLanguages, &languages);
     AfxOleInit();
     ConnectDatabase();
     CQuilloryDlg dialog;

@@ -1,14 +1,18 @@
 // Start-up: the connection step's outcomes, and the run of the article window after it.
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "Resource.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
 #include "SharedObjects.h"
@@ -57,6 +61,7 @@ private slots:
     void openFails_data();
     void openFails();
     void runShowsBoxThenWindowAndEnds();
+    void editMenuReadsInChinese();
 
 private:
     // Guards the tests against a real box that nothing would close; a test records its own.
@@ -213,6 +218,36 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
     QCOMPARE(loadFailed.owner, mainWindowWhileLoading);
     QCOMPARE(GetActiveDialog(), nullptr);
     QCOMPARE(theApp.m_pMainWnd, nullptr);
+}
+
+// Qt's own texts come in the interface's language, whatever the locale the test runs in: the
+// entries of an edit's context menu, without their shortcuts, which the platform decides.
+void TestStartup::editMenuReadsInChinese()
+{
+    m_db->writeSettingsFile(ProgramFolder());
+    QStringList entries;
+    QTimer opener;
+    opener.setInterval(10);
+    connect(&opener, &QTimer::timeout, this, [&] {
+        CWnd* window = GetActiveDialog();
+        if (!window)
+            return;
+        opener.stop();
+        QWidget* edit = DialogControl(*window, IDC_EDIT_TITLE);
+        QTest::mousePress(edit->window()->windowHandle(), Qt::RightButton, {},
+                          edit->mapTo(edit->window(), edit->rect().center()));
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                entries << action->text().section('\t', 0, 0);
+            menu->close();
+        }
+        window->SendMessage(WM_CLOSE);
+    });
+    opener.start();
+
+    QCOMPARE(theApp.InitInstance(), FALSE);
+    QCOMPARE(entries, QStringList({"撤消(&U)", "重做(&R)", "", "剪切(&T)", "复制(&C)", "粘贴(&P)",
+                                   "删除", "", "全选"}));
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,5 +1,6 @@
 #include "CategoryDlg.h"
 
+#include "AccessibleName.h"
 #include "FailureReport.h"
 #include "LogCategories.h"
 #include "MarkedRowCommand.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr ReportColumn kColumns[] = {{"ID", 100}, {"类别名称", 100}};
+
+// What a screen reader reads for the list, which no label names.
+constexpr const char* kListName = "类别列表";
 
 constexpr long kCategoryColumns = 2;
 constexpr int kNameCell = 1;
@@ -51,6 +55,7 @@ BOOL CCategoryDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetUpReportList(m_listCategories, kColumns);
+    SetAccessibleName(m_listCategories, kListName);
 
     // Without its list the editor still opens, after one box; each command then reports its
     // own failure.

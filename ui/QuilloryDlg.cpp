@@ -1,5 +1,6 @@
 #include "QuilloryDlg.h"
 
+#include "AccessibleName.h"
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
 #include "FailureReport.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr ReportColumn kColumns[] = {
     {"ID", 50}, {"文章标题", 100}, {"内容", 100}, {"作者", 100}, {"类别", 100},
 };
+
+// What a screen reader reads for the list, which no label names.
+constexpr const char* kListName = "文章列表";
 
 constexpr long kArticleColumns = 5;
 constexpr int kTitleCell = 1;
@@ -66,6 +70,7 @@ BOOL CQuilloryDlg::OnInitDialog()
     SetIcon(m_hIcon, FALSE);
 
     SetUpReportList(m_listArticles, kColumns);
+    SetAccessibleName(m_listArticles, kListName);
 
     // A load that fails leaves what it loaded; the window opens all the same, after one box.
     bool failed = false;

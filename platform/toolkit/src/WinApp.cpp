@@ -1,8 +1,11 @@
 #include "WinApp.h"
 
+#include <cstdio>
+
 #include <QApplication>
 
 #include "FontSubstitution.h"
+#include "GraphicalSession.h"
 #include "Icon.h"
 #include "ModuleFileName.h"
 #include "ResourceModule.h"
@@ -57,11 +60,18 @@ CWnd* AfxGetMainWnd()
 
 int AfxWinMain(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    InstallFontSubstitutions();
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;
+    if (!GraphicalSessionNamed(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: needs a graphical session, but neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set\n",
+                     app->m_pszAppName);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    InstallFontSubstitutions();
     QApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
     if (const VersionResource* version = FindVersionResource())
         QApplication::setApplicationVersion(QString::fromUtf8(version->fileVersion));
