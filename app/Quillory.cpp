@@ -10,8 +10,8 @@
 #include "SettingsFile.h"
 #include "SettingsStore.h"
 #include "SharedObjects.h"
-#include "UserTexts.h"
 #include "UiLanguage.h"
+#include "UserTexts.h"
 
 // What start-up alone says to the user.
 namespace Text {
