@@ -103,6 +103,7 @@ private slots:
     void noFileInItsPlaceIsKept_data();
     void noFileInItsPlaceIsKept();
     void fileLongerThanWhatIsReadIsKept();
+    void saveUpToWhatIsReadIsKept();
     void saveThatWouldOutgrowWhatIsReadIsRefused();
     void linkedFileIsReplacedWhereItIs_data();
     void linkedFileIsReplacedWhereItIs();
@@ -200,7 +201,7 @@ void TestSettingsSaving::noFileInItsPlaceIsKept()
 
 void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
 {
-    // Rewritten from its first 8 MB, the file would lose the rest.
+    // Rewritten from its first 8 MB, the file would lose the rest; read, it counts as missing.
     QByteArray old = "[DatabaseConfig]\nServer=old\n[Notes]\n";
     while (old.size() <= 8 * 1024 * 1024)
         old += "note=" + QByteArray(70, 'n') + "\n";
@@ -208,7 +209,26 @@ void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
 
     QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
     QCOMPARE(ReadFileBytes(m_file), old);
+    QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "<default>")),
+             QByteArray("<default>"));
+}
+
+void TestSettingsSaving::saveUpToWhatIsReadIsKept()
+{
+    // Exactly 8 MB before the save and after it: the file is read and rewritten whole.
+    const QByteArray head = "[DatabaseConfig]\nServer=old\n;";
+    const QByteArray padded = head + QByteArray(8 * 1024 * 1024 - head.size() - 1, 'n') + "\n";
+    WriteFileBytes(m_file, padded);
     QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "")), QByteArray("old"));
+
+    QVERIFY(WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QByteArray saved = padded;
+    saved.replace(0, head.size(), "[DatabaseConfig]\nServer=new\n;");
+    QCOMPARE(ReadFileBytes(m_file), saved);
+    // A value one byte longer would take the file past what is read.
+    QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new1"));
+    QCOMPARE(ReadFileBytes(m_file), saved);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
 }
 
 void TestSettingsSaving::saveThatWouldOutgrowWhatIsReadIsRefused()

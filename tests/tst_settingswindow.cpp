@@ -493,6 +493,9 @@ void TestSettingsWindow::saveToDamagedFileIsReported_data()
         << "folder" << QStringList({"127.0.0.1", "", "sa", "908172"});
     QTest::newRow("file on a full file system")
         << "full" << QStringList({"server", "database", "user", "password"});
+    // Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
+    QTest::newRow("file longer than what is read")
+        << "long" << QStringList({"127.0.0.1", "", "sa", "908172"});
 }
 
 void TestSettingsWindow::saveToDamagedFileIsReported()
@@ -511,7 +514,10 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
         file = full->path() + "/Login.ini";
         QCOMPARE(symlink(QFile::encodeName(file), path), 0);
     }
-    if (fault != "folder")
+    if (fault == "long")
+        WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n;" +
+                                 QByteArray(8 * 1024 * 1024, 'x') + "\n");
+    else if (fault != "folder")
         writeSettings(shown);
     const QByteArray old = ReadFileBytes(file);
     if (fault == "read-only")

@@ -8,7 +8,8 @@
 // the start is passed over. A path without a folder is looked up in the user's configuration
 // folder.
 //
-// Only a regular file is read, and only its first 8 MB: anything else counts as missing.
+// Only a regular file is read, and only one of at most 8 MB: anything else counts as missing,
+// a longer file too, since read in part it would lose the keys past the part read.
 
 #include "WinTypes.h"
 

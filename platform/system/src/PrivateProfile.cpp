@@ -58,11 +58,16 @@ std::string_view lineEndOf(std::string_view line)
     return {};
 }
 
-// Up to the limit; a file that cannot be read, or that is no regular file, counts as missing.
+// A file that cannot be read whole counts as missing: one longer than the limit, which read in
+// part would give the defaults for the keys past it, one that cannot be read, or no regular
+// file.
 std::optional<std::string> readFile(const std::string& path)
 {
     bool complete = false;
-    return ReadRegularFile(path, complete);
+    std::optional<std::string> contents = ReadRegularFile(path, complete);
+    if (!complete)
+        return std::nullopt;
+    return contents;
 }
 
 ProfileText splitLines(std::string_view contents)
