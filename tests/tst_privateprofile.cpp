@@ -38,6 +38,7 @@ private slots:
     void write();
     void writeCreatesMissingFileAndFolder();
     void failedWriteReportsAndKeepsOldFile();
+    void failedWriteToMissingFileLeavesNone();
     void writeKeepsPermissions();
     void bareNameLivesInConfigurationFolder();
 
@@ -207,6 +208,22 @@ void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
     QCOMPARE(ReadFileBytes(m_path), old);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Login.ini", "plainfile"}));
+}
+
+void TestPrivateProfile::failedWriteToMissingFileLeavesNone()
+{
+    // The update makes the file to hold its lock; a write that fails must not leave it there.
+    const QTemporaryDir folder;
+    BOOL written = TRUE;
+    {
+        const FileSizeLimit limit(16);
+        written = WritePrivateProfileStringA("DatabaseConfig", "Server", "a value too long to fit",
+                                             folder.filePath("Login.ini").toUtf8().constData());
+    }
+
+    QCOMPARE(written, FALSE);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestPrivateProfile::writeKeepsPermissions()

@@ -12,6 +12,6 @@ bool CopyFileAtomically(const std::string& from, const std::string& to)
     const std::optional<std::string> contents = ReadRegularFile(from, complete);
     if (!contents || !complete)
         return false;
-    const AtomicFileUpdate update(to);
+    AtomicFileUpdate update(to);
     return update.Read(kReadLimit) && update.Replace(*contents);
 }

@@ -226,7 +226,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     const std::string path = ResolveProfilePath(fileName);
     if (!ensureFolder(path))
         return FALSE;
-    const AtomicFileUpdate update(path);
+    AtomicFileUpdate update(path);
     const std::optional<std::string> contents = update.Read(kReadLimit);
     if (!contents)
         return FALSE;
