@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "SettingsSave.h"
 #include "SettingsStore.h"
 #include "WaitCursor.h"
 
@@ -70,9 +71,10 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
-// Every value is checked, and the password protected, before anything is written: a save
-// that cannot store one of them must not leave the others changed behind a report that
-// nothing was saved. The protected form holds no line break.
+// Every value is checked, and the password protected, before anything is written, and the
+// four are written into the file in one step: a save that cannot store one of them must not
+// leave the others changed behind a report that nothing was saved. The protected form holds
+// no line break.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
     if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
@@ -81,11 +83,12 @@ bool CDatabaseConfigDlg::SaveSettings() const
     const auto storedPassword = ProtectPassword(m_strPassword);
     if (!storedPassword)
         return false;
-    const CString file = SettingsFileForWriting(m_strAppDir);
-    return WriteSetting(file, Settings::kServerKey, m_strServer) &&
-           WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
-           WriteSetting(file, Settings::kUserKey, m_strUser) &&
-           WriteSetting(file, Settings::kPasswordKey, *storedPassword);
+    SettingsSave save(m_strAppDir);
+    save.Write(Settings::kServerKey, m_strServer);
+    save.Write(Settings::kDatabaseKey, m_strDatabase);
+    save.Write(Settings::kUserKey, m_strUser);
+    save.Write(Settings::kPasswordKey, *storedPassword);
+    return save.Commit();
 }
 
 // Objects of its own, so that the program's shared connection is never touched; they are

@@ -34,7 +34,8 @@ CString ReadPassword(const CString& filePath);
 
 // Whether WriteSetting can store the value on its line: one with a line break is refused.
 bool SettingFitsTheFile(const CString& value);
-// Writes one value. The result may be ignored: a failed write leaves the file as it was.
+// Writes one value; SettingsSave.h writes several at once. The result may be ignored: a failed
+// write leaves the file as it was.
 bool WriteSetting(const CString& filePath, const char* key, const CString& value);
 // The password in the protected form that "PWD" keeps; none without a usable key, since the
 // password is never stored in the clear.

@@ -28,6 +28,9 @@ public:
     // On any failure the file is left as it was and false is returned.
     bool Replace(const std::string& contents);
 
+    // Whether the file was missing, and so made by this update.
+    bool Created() const;
+
 private:
     std::string m_path; // the file itself, its links followed
     int m_fd = -1;      // open and locked while the update lasts

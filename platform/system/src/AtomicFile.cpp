@@ -170,6 +170,11 @@ AtomicFileUpdate::~AtomicFileUpdate()
     close(m_fd);
 }
 
+bool AtomicFileUpdate::Created() const
+{
+    return m_created;
+}
+
 std::optional<std::string> AtomicFileUpdate::Read(std::size_t limit) const
 {
     struct stat info
