@@ -36,6 +36,8 @@ private slots:
     void cutsAtBufferOnCharacterBoundary();
     void write_data();
     void write();
+    void lineBreakInValueIsRefused_data();
+    void lineBreakInValueIsRefused();
     void writeCreatesMissingFileAndFolder();
     void failedWriteReportsAndKeepsOldFile();
     void failedWriteToMissingFileLeavesNone();
@@ -176,6 +178,34 @@ void TestPrivateProfile::write()
              TRUE);
     QCOMPARE(ReadFileBytes(m_path), after);
     QCOMPARE(get(m_path, key.constData()), value);
+}
+
+void TestPrivateProfile::lineBreakInValueIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("line feed") << QByteArray("a\nServer=b");
+    QTest::newRow("lone CR") << QByteArray("a\rServer=b");
+    QTest::newRow("CR LF") << QByteArray("a\r\nServer=b");
+}
+
+// On its own line the rest would be read as a key of its own.
+void TestPrivateProfile::lineBreakInValueIsRefused()
+{
+    QFETCH(QByteArray, value);
+    const QByteArray old = "[DatabaseConfig]\nUser=u\n";
+    WriteFileBytes(m_path, old);
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "User", value.constData(),
+                                        m_path.toUtf8().constData()),
+             FALSE);
+    QCOMPARE(ReadFileBytes(m_path), old);
+
+    // In an update of several keys, it fails the whole update.
+    PrivateProfileUpdate update(m_path.toUtf8().constData());
+    QCOMPARE(update.WriteString("DatabaseConfig", "Server", "s"), TRUE);
+    QCOMPARE(update.WriteString("DatabaseConfig", "User", value.constData()), FALSE);
+    QCOMPARE(update.WriteString("DatabaseConfig", "PWD", "p"), FALSE);
+    QCOMPARE(update.Commit(), FALSE);
+    QCOMPARE(ReadFileBytes(m_path), old);
 }
 
 void TestPrivateProfile::writeCreatesMissingFileAndFolder()
