@@ -1,6 +1,6 @@
 // The private-profile functions on small files: what is read, and what a write keeps.
 
-#include <filesystem>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +41,7 @@ private slots:
     void writeCreatesMissingFileAndFolder();
     void failedWriteReportsAndKeepsOldFile();
     void failedWriteToMissingFileLeavesNone();
+    void writeKeepsPermissions_data();
     void writeKeepsPermissions();
     void bareNameLivesInConfigurationFolder();
 
@@ -256,14 +257,27 @@ void TestPrivateProfile::failedWriteToMissingFileLeavesNone()
              QStringList());
 }
 
+void TestPrivateProfile::writeKeepsPermissions_data()
+{
+    // 0600 is also the mode the replacing file is made with, so it alone would show nothing.
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0644") << 0644;
+    QTest::newRow("0640") << 0640;
+}
+
 void TestPrivateProfile::writeKeepsPermissions()
 {
+    QFETCH(int, mode);
     WriteFileBytes(m_path, "[DatabaseConfig]\n");
-    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(chmod(QFile::encodeName(m_path), mode_t(mode)), 0);
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", m_path.toUtf8()));
-    namespace fs = std::filesystem;
-    QCOMPARE(fs::status(m_path.toStdString()).permissions(),
-             fs::perms::owner_read | fs::perms::owner_write);
+    QCOMPARE(ReadFileBytes(m_path), QByteArray("[DatabaseConfig]\nServer=s\n"));
+    struct stat info
+    {
+    };
+    QCOMPARE(stat(QFile::encodeName(m_path), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(mode));
 }
 
 void TestPrivateProfile::bareNameLivesInConfigurationFolder()
