@@ -102,6 +102,7 @@ class TestBadInput : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
     void articleFieldsKeepTheText_data();
     void articleFieldsKeepTheText();
@@ -116,13 +117,37 @@ private slots:
 private:
     std::unique_ptr<ArticleWindowFixture> m_articles;
     std::unique_ptr<CategoryEditorFixture> m_categories;
+    // The working folder while a test runs: the SQLite driver makes a database file there for
+    // each relative name that the settings window's test tries.
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QStringList m_programFolderBefore;
 };
+
+namespace {
+
+QStringList programFolderEntries()
+{
+    return QDir(text(ProgramFolder()))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void TestBadInput::init()
+{
+    m_programFolderBefore = programFolderEntries();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_scratch->path()));
+}
 
 void TestBadInput::cleanup()
 {
     theApp.m_pMainWnd = nullptr;
     m_articles.reset();
     m_categories.reset();
+    QDir::setCurrent(text(ProgramFolder()));
+    m_scratch.reset();
+    QCOMPARE(programFolderEntries(), m_programFolderBefore);
 }
 
 void TestBadInput::articleFieldsKeepTheText_data()
