@@ -109,6 +109,7 @@ private slots:
     void linkedFileIsReplacedWhereItIs();
     void fileSizeLimitFailsTheSave();
     void temporaryOfAKilledWriterIsRemoved();
+    void onlyTemporariesOfTheSaveAreRemoved();
     void twoProgramsSavingAtOnceLoseNothing();
 
 private:
@@ -315,6 +316,28 @@ void TestSettingsSaving::temporaryOfAKilledWriterIsRemoved()
     QVERIFY(WriteSetting(m_settings, Settings::kUserKey, "after"));
     QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
     QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kUserKey, "")), QByteArray("after"));
+}
+
+// A dead writer's temporary is ".Login.ini.new-" and six characters; a file of another name is
+// someone else's, however like one it looks.
+void TestSettingsSaving::onlyTemporariesOfTheSaveAreRemoved()
+{
+    WriteFileBytes(m_file, "[DatabaseConfig]\nServer=old\n");
+    const QStringList others = {".Login.ini.new-",        ".Login.ini.new-abc",
+                                ".Login.ini.new-abcdefg", ".Login.ini.old-abcdef",
+                                ".Other.ini.new-abcdef",  "Login.ini.new-abcdef",
+                                "x.Login.ini.new-abcdef"};
+    for (const QString& name : others + QStringList{".Login.ini.new-a1B2c3"})
+        WriteFileBytes(m_dir->filePath(name), "kept");
+
+    QVERIFY(WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QStringList expected = others + QStringList{"Login.ini"};
+    expected.sort();
+    QStringList entries = entriesOf(m_dir->path());
+    entries.sort();
+    QCOMPARE(entries, expected);
+    for (const QString& name : others)
+        QCOMPARE(ReadFileBytes(m_dir->filePath(name)), QByteArray("kept"));
 }
 
 void TestSettingsSaving::twoProgramsSavingAtOnceLoseNothing()
