@@ -76,6 +76,9 @@ void TestPrivateProfile::read_data()
     QTest::newRow("section and key without regard to case")
         << QByteArray("[databaseconfig]\nSERVER=host\n") << QByteArray("server")
         << QByteArray("host");
+    QTest::newRow("blanks inside the brackets of the section's header")
+        << QByteArray("[ DatabaseConfig ]\nServer=blanks\n") << QByteArray("Server")
+        << QByteArray("blanks");
     QTest::newRow("comment line is no key")
         << QByteArray("[DatabaseConfig]\n;Server=commented\nServer=real\n") << QByteArray("Server")
         << QByteArray("real");
@@ -144,6 +147,9 @@ void TestPrivateProfile::write_data()
     QTest::newRow("adds a missing key after the section's last line")
         << QByteArray("[DatabaseConfig]\nServer=s\n\n[Other]\nx=1\n") << QByteArray("User")
         << QByteArray("sa") << QByteArray("[DatabaseConfig]\nServer=s\nUser=sa\n\n[Other]\nx=1\n");
+    QTest::newRow("adds a key to a section with blanks inside its header's brackets")
+        << QByteArray("[ DatabaseConfig ]\nServer=s\n") << QByteArray("User") << QByteArray("u")
+        << QByteArray("[ DatabaseConfig ]\nServer=s\nUser=u\n");
     QTest::newRow("adds a missing section at the end")
         << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
         << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
