@@ -295,11 +295,12 @@ void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied()
     QCOMPARE(kind == "fifo" ? mkfifo(beside, 0644) : symlink("/dev/zero", beside), 0);
     QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
 
-    // The copy read without bounds would block on the FIFO, or fill the memory from the device.
+    // The first save starts the user's copy from that file: read without bounds, it would block
+    // on the FIFO, or fill the memory from the device. It starts a file of its own instead.
     std::atomic<bool> done = false;
-    CString written;
+    bool saved = false;
     std::thread saver([&] {
-        written = SettingsFileForWriting(folder);
+        saved = save(folder, Settings::kServerKey, "mine");
         done = true;
     });
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
@@ -308,9 +309,7 @@ void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied()
     saver.join();
     QVERIFY2(finished, "copying the program folder's file blocked");
 
-    QCOMPARE(pathOf(written), ownCopy());
-    QVERIFY(!QFileInfo::exists(ownCopy()));
-    QVERIFY(WriteSetting(written, Settings::kServerKey, "mine"));
+    QVERIFY(saved);
     QCOMPARE(ReadFileBytes(ownCopy()), QByteArray("[DatabaseConfig]\nServer=mine\n"));
 }
 
