@@ -56,9 +56,28 @@ private slots:
 private:
     // The one box of a failed load, owned by the window, which has opened all the same.
     void verifyOneLoadFailureBox(const MessageBoxRecorder& boxes);
+    static void addCategoryWithoutName(ScratchDatabase& db);
 
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
+
+// A category whose name is null, which no article has: the article list, which joins each
+// article to its category, never meets it; the category box's fill does, and cannot take it
+// as text.
+void TestArticleWindow::addCategoryWithoutName(ScratchDatabase& db)
+{
+    if (CurrentEngine() == Engine::Sqlite) {
+        // The table is made anew without the NOT NULL, and the triggers that name it go first.
+        db.dropCategoryReference();
+        db.execute("CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)");
+        db.execute("INSERT INTO Loose SELECT ID, CategoryName FROM Category");
+        db.execute("DROP TABLE Category");
+        db.execute("ALTER TABLE Loose RENAME TO Category");
+    } else {
+        db.execute("ALTER TABLE Category ALTER COLUMN CategoryName DROP NOT NULL");
+    }
+    db.execute("INSERT INTO Category (CategoryName) VALUES (NULL)");
+}
 
 void TestArticleWindow::init()
 {
@@ -464,22 +483,27 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("no shared recordset") << "none";
     QTest::newRow("article query refused") << "articles";
+    QTest::newRow("category load failing alone, the articles loaded") << "categories";
 }
 
 void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
 {
     QFETCH(QString, failure);
     ScratchDatabase& db = m_fixture->db();
-    db.addCategory("kept");
-    if (failure == "articles") {
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    if (failure == "articles")
         db.execute("DROP TABLE Article");
+    if (failure == "categories")
+        addCategoryWithoutName(db);
+    if (failure != "none")
         m_fixture->connect();
-    }
     MessageBoxRecorder boxes;
     m_fixture->open();
 
     verifyOneLoadFailureBox(boxes);
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
+    QCOMPARE(m_fixture->rows(),
+             failure == "categories" ? Rows({{"1", "listed", "c", "a", "kept"}}) : Rows());
 }
 
 void TestArticleWindow::failedReloadKeepsTheRows()

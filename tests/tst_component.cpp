@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "Ado.h"
+#include "AdoErrors.h"
 #include "DecimalCommaLocale.h"
 #include "ErrorOf.h"
 #include "Listener.h"
@@ -33,6 +34,7 @@ private slots:
     void creation();
     void emptyPointerRaisesEPointer();
     void closeOnClosedRecordsetChangesNothing();
+    void secondOpenOfAnOpenRecordsetIsRefused();
     void emptyResultIsAtEndAtOnce();
     void recordCountCountsRows();
     void rowsBeyondOneBlockComeInOrder_data();
@@ -108,6 +110,28 @@ void TestComponent::closeOnClosedRecordsetChangesNothing()
     recordset->Close();
     QCOMPARE(recordset->GetState(), long(adStateClosed));
     QVERIFY(FAILED(ErrorOf([&] { recordset->GetadoEOF(); })));
+}
+
+// As ADO refuses it: an open recordset must be closed before it runs another statement, and
+// the refused Open leaves it on the rows it had.
+void TestComponent::secondOpenOfAnOpenRecordsetIsRefused()
+{
+    for (const char* name : {"first", "second"})
+        m_db->addCategory(name);
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "SELECT CategoryName FROM Category ORDER BY ID");
+    QCOMPARE(ErrorOf([&] {
+                 recordset->Open(
+                     {_bstr_t("INSERT INTO Category (CategoryName) VALUES ('third')"), {}},
+                     m_connection.GetInterfacePtr(), adOpenKeyset, adLockOptimistic, adCmdText);
+             }),
+             adErrObjectOpen);
+
+    QCOMPARE(recordset->GetState(), long(adStateOpen));
+    QCOMPARE(text(recordset, 0).str(), std::string("first"));
+    recordset->MoveNext();
+    QCOMPARE(text(recordset, 0).str(), std::string("second"));
+    QCOMPARE(m_db->query("SELECT COUNT(*) FROM Category").at(0).at(0).str(), std::string("2"));
 }
 
 void TestComponent::emptyResultIsAtEndAtOnce()

@@ -40,15 +40,15 @@ void TestDriverQuirks::adjust_data()
         << tdsOut + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3";
     QTest::newRow("SQLite streams its rows and waits for locks")
         << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << 30L
-        << "driver=/usr/lib/odbc/libsqlite3odbc.so;DATABASE=/tmp/a.db;StepAPI=1;Timeout=30000";
+        << "driver=/usr/lib/odbc/libsqlite3odbc.so;DATABASE=/tmp/a.db;StepAPI=1;Timeout=15000";
     QTest::newRow("SQLite, braces and blanks as they are")
         << "driver=/x/libsqlite3odbc.so;DATABASE={/tmp/a}} b .db }" << 5L
-        << "driver=/x/libsqlite3odbc.so;DATABASE=/tmp/a} b .db ;StepAPI=1;Timeout=5000";
+        << "driver=/x/libsqlite3odbc.so;DATABASE=/tmp/a} b .db ;StepAPI=1;Timeout=2500";
     QTest::newRow("SQLite, no command time-out")
         << "driver=/x/libsqlite3odbc.so" << 0L
         << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
     QTest::newRow("SQLite, a time-out beyond the driver's count")
-        << "driver=/x/libsqlite3odbc.so" << 3000000L
+        << "driver=/x/libsqlite3odbc.so" << 5000000L
         << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
     QTest::newRow("SQLite, set already") << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7" << 30L
                                          << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7";

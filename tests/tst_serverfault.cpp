@@ -102,12 +102,17 @@ private:
     QStringList takeBoxes();
     // The server goes away under the open window.
     void stopServer();
+    void crashServer();
+    void restartServer();
+    // Leaves nothing of a case to the next one, whether or not it failed.
+    void endCase();
     // The server and the program start again: a new window on a new connection, which finds
     // what was stored before the fault, and nothing more.
     void verifyAfterRestart();
     void verifyAfterProgramRestart();
 
     std::unique_ptr<PrivateServer> m_server;
+    bool m_serverDown = false;
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
 
@@ -118,17 +123,25 @@ void TestServerFault::initTestCase()
 
 void TestServerFault::cleanupTestCase()
 {
+    endCase();
     m_server.reset();
 }
 
 // Two categories and two articles, the window open on them with a row marked, a category
-// chosen and new texts typed in, as a user is about to press a button.
+// chosen and new texts typed in, as a user is about to press a button. A failed init() is
+// followed by no cleanup(), so it ends what the last case left first; and a database error
+// here fails the case, where an exception would end the whole run with the server behind.
 void TestServerFault::init()
 {
-    m_fixture = std::make_unique<ArticleWindowFixture>();
-    ScratchDatabase& db = m_fixture->db();
-    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
-    db.addArticle("背影", "我与父亲不相见", "朱自清", db.addCategory("散文"));
+    endCase();
+    try {
+        m_fixture = std::make_unique<ArticleWindowFixture>();
+        ScratchDatabase& db = m_fixture->db();
+        db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
+        db.addArticle("背影", "我与父亲不相见", "朱自清", db.addCategory("散文"));
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
     m_fixture->connect();
     m_fixture->open();
     theApp.m_pMainWnd = &window();
@@ -143,7 +156,16 @@ void TestServerFault::init()
 
 void TestServerFault::cleanup()
 {
+    endCase();
+}
+
+// A case that failed with its server down leaves it for the next case to start on, and for
+// the drop of its scratch database.
+void TestServerFault::endCase()
+{
     theApp.m_pMainWnd = nullptr;
+    if (m_serverDown)
+        restartServer();
     m_fixture.reset();
 }
 
@@ -162,11 +184,24 @@ QStringList TestServerFault::takeBoxes()
 void TestServerFault::stopServer()
 {
     m_server->stop();
+    m_serverDown = true;
+}
+
+void TestServerFault::crashServer()
+{
+    m_server->crash();
+    m_serverDown = true;
+}
+
+void TestServerFault::restartServer()
+{
+    m_server->restart();
+    m_serverDown = false;
 }
 
 void TestServerFault::verifyAfterRestart()
 {
-    m_server->restart();
+    restartServer();
     verifyAfterProgramRestart();
 }
 
@@ -211,7 +246,7 @@ void TestServerFault::articleCommandsReportTheFault()
     QFETCH(int, button);
     QFETCH(QStringList, expected);
     if (crash)
-        m_server->crash();
+        crashServer();
     else
         stopServer();
 
@@ -332,7 +367,7 @@ void TestServerFault::settingsTestReportsTheFault()
 void TestServerFault::serverBackIsMetAtTheNextStart()
 {
     stopServer();
-    m_server->restart();
+    restartServer();
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
     m_fixture->boxes().answerNext(IDYES);

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "AdoErrors.h"
 #include "ScratchDatabase.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -76,6 +77,8 @@ private slots:
     void categoryUpdateRenamesItsRowOnly();
     void categoryDeleteRemovesItsRowOnly();
     void categoryInUseIsNotDeleted();
+    void failedStatementGivesItsOwnError_data();
+    void failedStatementGivesItsOwnError();
     void changeOfNoRowSucceeds_data();
     void changeOfNoRowSucceeds();
 
@@ -244,6 +247,56 @@ void TestStatements::categoryInUseIsNotDeleted()
     QVERIFY_THROWS_EXCEPTION(_com_error, RunStatement(CategoryDelete(1.0)));
     QCOMPARE(categories(*m_db), Rows({{"1", "Poetry"}, {"2", "Prose"}}));
     QCOMPARE(articles(*m_db).size(), std::size_t(3));
+}
+
+void TestStatements::failedStatementGivesItsOwnError_data()
+{
+    // The schemas keep every article's category: SQLite by its triggers, which the driver
+    // reports as a general error, PostgreSQL by a foreign key.
+    const bool sqlite = CurrentEngine() == Engine::Sqlite;
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("sqlState");
+    QTest::newRow("article insert into a category no row has")
+        << "article insert" << (sqlite ? "HY000" : "23503");
+    QTest::newRow("article update into a category no row has")
+        << "article update" << (sqlite ? "HY000" : "23503");
+    QTest::newRow("category delete of a category in use")
+        << "category delete" << (sqlite ? "HY000" : "23503");
+}
+
+// Caught where the driver refuses it, the statement reports the database's own error, not the
+// error of a later call on a statement that never ran.
+void TestStatements::failedStatementGivesItsOwnError()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, sqlState);
+    addArticlesInTwoCategories();
+    const Rows articlesBefore = articles(*m_db);
+    const Rows categoriesBefore = categories(*m_db);
+
+    std::vector<ErrorRecord> records;
+    HRESULT hr = S_OK;
+    try {
+        if (statement == "article insert")
+            RunStatement(ArticleInsert("t", "c", "a", 99));
+        else if (statement == "article update")
+            RunStatement(ArticleUpdate("t", "c", "a", 99, 1.0));
+        else
+            RunStatement(CategoryDelete(2.0));
+    } catch (const _com_error& error) {
+        hr = error.Error();
+        records = error.Records();
+    }
+
+    QCOMPARE(hr, DB_E_ERRORSINCOMMAND);
+    QVERIFY(!records.empty());
+    QCOMPARE(QString::fromStdString(records[0].sqlState), sqlState);
+    QVERIFY2(
+        QString::fromStdString(records[0].message).contains("foreign key", Qt::CaseInsensitive),
+        records[0].message.c_str());
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db), articlesBefore);
+    QCOMPARE(categories(*m_db), categoriesBefore);
 }
 
 void TestStatements::changeOfNoRowSucceeds_data()

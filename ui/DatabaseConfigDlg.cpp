@@ -13,6 +13,7 @@
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "SettingsSave.h"
 #include "SettingsStore.h"
 #include "UserKeyFile.h"
 #include "UserTexts.h"
@@ -94,15 +95,16 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
-// Every value is checked, and the password protected, before anything is written: a save
-// that cannot store one of them must not leave the others changed behind a report that
-// nothing was saved. The protected form holds no line break. A failed step leaves its line.
+// Every value is checked, and the password protected, before anything is written, and the
+// four are written into the file in one step: a save that cannot store one of them must not
+// leave the others changed behind a report that nothing was saved. The protected form holds
+// no line break. A failed step leaves its line.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
     if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
         !SettingFitsTheFile(m_strUser)) {
         ReportFailure(Log::kSettings, kSaving,
-                      "a value holds a line break, which the settings file cannot keep");
+                      "a value holds a line break or a NUL, which the settings file cannot keep");
         return false;
     }
     const auto storedPassword = ProtectPassword(m_strPassword);
@@ -112,11 +114,13 @@ bool CDatabaseConfigDlg::SaveSettings() const
         return false;
     }
     const CString file = SettingsFileForWriting(m_strAppDir);
+    SettingsSave save(m_strAppDir);
+    save.Write(Settings::kServerKey, m_strServer);
+    save.Write(Settings::kDatabaseKey, m_strDatabase);
+    save.Write(Settings::kUserKey, m_strUser);
+    save.Write(Settings::kPasswordKey, *storedPassword);
     errno = 0;
-    const bool written = WriteSetting(file, Settings::kServerKey, m_strServer) &&
-                         WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
-                         WriteSetting(file, Settings::kUserKey, m_strUser) &&
-                         WriteSetting(file, Settings::kPasswordKey, *storedPassword);
+    const bool written = save.Commit();
     if (!written)
         reportWriteFailure(file);
     return written;

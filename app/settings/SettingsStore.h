@@ -12,7 +12,9 @@
 // The file to read the settings from, for a program folder as GetAppDirectory gives it.
 CString SettingsFileForReading(const CString& appDirectory);
 
-// The file to write the settings to; call it when about to write. When that is the user's own
-// copy and there is none yet, the copy is made first from the program folder's file, so that
-// what the program does not write stays as it was.
+// The file to write the settings to; call it when about to write.
 CString SettingsFileForWriting(const CString& appDirectory);
+
+// What the file written starts as when there is none yet: for the user's own copy the program
+// folder's file, so that what the program does not write stays as it was; empty otherwise.
+CString SettingsFileToStartFrom(const CString& appDirectory);

@@ -75,14 +75,20 @@ void addUnlessSet(std::vector<ConnectionAttribute>& attributes, const char* key,
         attributes.push_back({key, std::move(value)});
 }
 
-// SQLite waits for another writer's lock as long as its busy time-out, in milliseconds; a
-// command time-out of 0 waits without limit, as far as the driver can count.
+// The SQLite driver waits for another writer's lock as long as its busy time-out, in
+// milliseconds, and leaves the statement's query time-out unread. A statement that writes
+// waits that time twice: when the lock is still held at the end of the first wait, the driver
+// prepares the statement anew and waits again. Half the command time-out each makes the whole
+// wait the command time-out. A command time-out of 0 waits without limit, as far as the
+// driver can count.
 std::string busyTimeout(long commandTimeoutSeconds)
 {
     constexpr long kLongest = std::numeric_limits<int>::max();
-    const long milliseconds = commandTimeoutSeconds <= 0 || commandTimeoutSeconds > kLongest / 1000
-                                  ? kLongest
-                                  : commandTimeoutSeconds * 1000;
+    constexpr long kMillisecondsPerWait = 1000 / 2;
+    const long milliseconds =
+        commandTimeoutSeconds <= 0 || commandTimeoutSeconds > kLongest / kMillisecondsPerWait
+            ? kLongest
+            : commandTimeoutSeconds * kMillisecondsPerWait;
     return std::to_string(milliseconds);
 }
 

@@ -12,8 +12,9 @@
 //   port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
 // - The SQLite driver keeps a whole result in memory of its own before the first row is
 //   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
-//   FreeTDS does. It waits for another writer's lock as long as it is told: as long as the
-//   command time-out (seconds, the component's default unless given) allows.
+//   FreeTDS does. It waits for another writer's lock as long as it is told, twice over for a
+//   statement that writes: each wait takes half the command time-out (seconds, the
+//   component's default unless given).
 // - The PostgreSQL driver, told to pass rows on through a cursor, dereferences a null pointer
 //   when the server ends the connection while a batch of rows is on its way, whatever the
 //   batch's size; it is told to read the whole result at once, which ends in a clean error.
