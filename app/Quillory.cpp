@@ -1,5 +1,8 @@
 #include "Quillory.h"
 
+#include <cerrno>
+#include <string>
+
 #include "Ado.h"
 #include "AppDirectory.h"
 #include "DatabaseObjects.h"
@@ -25,6 +28,16 @@ namespace {
 // the toolkit supplies itself: an edit's context menu reads in it whatever the user's locale.
 constexpr char16_t kInterfaceLanguages[] = u"zh-CN\0";
 constexpr const char* kConnecting = "CQuilloryApp::ConnectDatabase";
+
+// A settings file too long to be read whole is not read at all, and start-up goes on with every
+// default; nothing else would tell the user why the settings were not taken.
+void reportSettingsFileTooLong(const CString& file)
+{
+    const std::string cause = "cannot read " + file.str() +
+                              ": it is longer than a settings file may be, so every setting "
+                              "takes its default";
+    ReportFailure(Log::kStartup, kConnecting, cause.c_str());
+}
 
 } // namespace
 
@@ -57,7 +70,10 @@ void CQuilloryApp::ConnectDatabase()
 {
     try {
         const CString file = SettingsFileForReading(CurrentAppDirectory());
+        errno = 0;
         g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
+        if (errno == EFBIG)
+            reportSettingsFileTooLong(file);
         g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
         g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
         g_strPassword = ReadPassword(file);

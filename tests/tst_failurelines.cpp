@@ -20,12 +20,14 @@
 #include "DataProtection.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
 #include "UserKeyFile.h"
 
@@ -115,6 +117,7 @@ private slots:
     void init();
     void cleanup();
     void startupFailure();
+    void settingsFileTooLongToRead();
     void articleCommandFailure_data();
     void articleCommandFailure();
     void categoryCommandFailure_data();
@@ -173,6 +176,25 @@ void TestFailureLines::startupFailure()
     QCOMPARE(m_log->lines("quillory.startup"),
              QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: " +
                           refusedConnection(fixture.db())}));
+}
+
+// Start-up goes on with every default, and says why.
+void TestFailureLines::settingsFileTooLongToRead()
+{
+    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') +
+                             "\nPWD=" + kPassword + "\n");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+    ResetSharedObjects();
+    QFile::remove(file);
+
+    const QStringList lines = m_log->lines("quillory.startup");
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
+                                file +
+                                ": it is longer than a settings file may be, so every setting "
+                                "takes its default");
 }
 
 void TestFailureLines::articleCommandFailure_data()

@@ -18,7 +18,9 @@
 class AtomicFileUpdate;
 
 // Copies the key's value, or defaultValue when the file, section or key is missing, into buffer,
-// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied.
+// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied. A file
+// that is there but too long to be read whole sets errno to EFBIG, as the system's last error
+// says why.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
 

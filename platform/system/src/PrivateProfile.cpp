@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -59,14 +60,17 @@ std::string_view lineEndOf(std::string_view line)
 }
 
 // A file that cannot be read whole counts as missing: one longer than the limit, which read in
-// part would give the defaults for the keys past it, one that cannot be read, or no regular
-// file.
+// part would give the defaults for the keys past it (errno then says EFBIG), one that cannot be
+// read, or no regular file.
 std::optional<std::string> readFile(const std::string& path)
 {
     bool complete = false;
     std::optional<std::string> contents = ReadRegularFile(path, complete);
-    if (!complete)
+    if (!complete) {
+        if (contents)
+            errno = EFBIG;
         return std::nullopt;
+    }
     return contents;
 }
 
