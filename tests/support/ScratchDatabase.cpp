@@ -15,6 +15,7 @@
 
 #include "FileContents.h"
 #include "SettingsFile.h"
+#include "TdsTestServer.h"
 
 namespace {
 
@@ -26,10 +27,22 @@ std::string environment(const char* name)
     return value;
 }
 
+const char* schemaFile(Engine engine)
+{
+    switch (engine) {
+    case Engine::Sqlite:
+        return "sqlite.sql";
+    case Engine::PostgreSql:
+        return "postgresql.sql";
+    case Engine::SqlServer:
+        return "sqlserver.sql";
+    }
+    return "";
+}
+
 std::string readScript(Engine engine)
 {
-    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" +
-                             (engine == Engine::Sqlite ? "sqlite.sql" : "postgresql.sql");
+    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" + schemaFile(engine);
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
@@ -64,13 +77,25 @@ bool leftOver(const std::string& name)
 
 Engine CurrentEngine()
 {
-    return environment("QUILLORY_TEST_ENGINE") == "postgresql" ? Engine::PostgreSql
-                                                               : Engine::Sqlite;
+    const std::string name = environment("QUILLORY_TEST_ENGINE");
+    if (name == "postgresql")
+        return Engine::PostgreSql;
+    if (name == "sqlserver")
+        return Engine::SqlServer;
+    return Engine::Sqlite;
 }
 
 const char* EngineName()
 {
-    return CurrentEngine() == Engine::Sqlite ? "sqlite" : "postgresql";
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "sqlite";
+    case Engine::PostgreSql:
+        return "postgresql";
+    case Engine::SqlServer:
+        return "sqlserver";
+    }
+    return "";
 }
 
 std::vector<std::string> SchemaStatements(const std::string& script)
@@ -84,6 +109,13 @@ std::vector<std::string> SchemaStatements(const std::string& script)
         const std::string content = trimmed(line);
         if (content.empty() || content.starts_with("--"))
             continue;
+        // SQL Server's tools end a batch at a line "GO"; the server never sees it.
+        if (content == "GO") {
+            if (!current.empty())
+                statements.push_back(current);
+            current.clear();
+            continue;
+        }
         current += line + "\n";
         if (content.starts_with("CREATE TRIGGER"))
             inTrigger = true;
@@ -120,16 +152,27 @@ _RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
 ScratchDatabase::ScratchDatabase()
 {
     AfxOleInit();
-    if (CurrentEngine() == Engine::Sqlite) {
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
         m_name = CString((m_folder.path() + "/quillory.db").toStdString());
-    } else {
+        break;
+    case Engine::PostgreSql:
         m_server = CString(environment("QUILLORY_TEST_PGHOST"));
         m_user = CString(environment("QUILLORY_TEST_PGUSER"));
         m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
         dropLeftovers();
-        const std::string name = uniqueDatabaseName();
-        runOnServer(("CREATE DATABASE " + name).c_str());
-        m_name = CString(name);
+        m_name = CString(uniqueDatabaseName());
+        runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
+        break;
+    case Engine::SqlServer: {
+        const TdsTestServer& server = EngineTdsServer();
+        m_server = CString(server.server());
+        m_user = CString(server.user());
+        m_password = CString(server.password());
+        m_name = CString(uniqueDatabaseName());
+        runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
+        break;
+    }
     }
     server = m_server;
     database = m_name;
@@ -141,12 +184,15 @@ ScratchDatabase::ScratchDatabase()
 ScratchDatabase::~ScratchDatabase()
 {
     m_connection.Release();
-    if (CurrentEngine() == Engine::PostgreSql) {
-        try {
-            runOnServer(("DROP DATABASE " + m_name.str() + " WITH (FORCE)").c_str());
-        } catch (const _com_error& error) {
-            qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
-        }
+    const Engine engine = CurrentEngine();
+    if (engine == Engine::Sqlite)
+        return;
+    try {
+        runOnServer(("DROP DATABASE " + m_name.str() +
+                     (engine == Engine::PostgreSql ? " WITH (FORCE)" : ""))
+                        .c_str());
+    } catch (const _com_error& error) {
+        qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
     }
 }
 
@@ -157,8 +203,9 @@ CString ScratchDatabase::connectionString() const
 
 _RecordsetPtr ScratchDatabase::runOnServer(const char* statement) const
 {
+    const char* maintenance = CurrentEngine() == Engine::SqlServer ? "master" : "postgres";
     _ConnectionPtr administration =
-        OpenConnection(FormatConnectionString(m_server, m_user, m_password, "postgres"));
+        OpenConnection(FormatConnectionString(m_server, m_user, m_password, maintenance));
     return OpenRecordset(administration, statement);
 }
 
@@ -235,13 +282,20 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
 
 void ScratchDatabase::dropCategoryReference()
 {
-    if (CurrentEngine() == Engine::Sqlite) {
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
         // The triggers that stand in for the reference, on both of its sides.
         for (const char* trigger : {"ArticleCategoryOnInsert", "ArticleCategoryOnUpdate",
                                     "CategoryInUseOnDelete", "CategoryInUseOnRenumber"})
             execute((std::string("DROP TRIGGER ") + trigger).c_str());
-    } else
+        break;
+    case Engine::PostgreSql:
         execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
+        break;
+    case Engine::SqlServer:
+        execute("ALTER TABLE Article DROP CONSTRAINT FK_Article_Category");
+        break;
+    }
 }
 
 void ScratchDatabase::writeSettingsFile(const CString& folder) const

@@ -1,9 +1,9 @@
 #pragma once
 
 // A new, empty database with the program's schema, on the engine this test run is for:
-// SQLite or the private PostgreSQL server, reached as "SQL Server" through the private
-// odbcinst.ini. Dropped again when the object goes, whatever a test did to the values it
-// names in a settings file.
+// SQLite, the private PostgreSQL server, or the TDS test server through FreeTDS, reached as
+// "SQL Server" through the private odbcinst.ini. Dropped again when the object goes, whatever a
+// test did to the values it names in a settings file.
 
 #include <vector>
 
@@ -15,7 +15,8 @@
 enum class Engine
 {
     Sqlite,
-    PostgreSql
+    PostgreSql,
+    SqlServer
 };
 
 Engine CurrentEngine();
@@ -39,6 +40,10 @@ public:
     CString connectionString() const;
     // Runs statements on a connection of the test's own.
     void execute(const char* statement, std::vector<_variant_t> values = {});
+    // Runs a statement in SQLite's own SQL on the file that holds the database: the database
+    // itself on SQLite, the TDS test server's store of it on SQL Server; for what the server's
+    // SQL lacks, such as filling a table in one statement.
+    void executeInStore(const char* statement);
     std::vector<std::vector<CString>> query(const char* statement);
     // Adds a category and returns its ID.
     int addCategory(const CString& name);
