@@ -517,7 +517,7 @@ void TestArticleWindow::failedReloadKeepsTheRows()
     const Rows loaded = {{"1", "first", "c1", "a1", "k"}, {"2", "second", "c2", "a2", "k"}};
     QCOMPARE(m_fixture->rows(), loaded);
 
-    db.execute("ALTER TABLE Article RENAME TO Renamed");
+    db.renameTable("Article", "Renamed");
     QVERIFY_THROWS_EXCEPTION(_com_error, m_fixture->window().LoadArticles());
     QCOMPARE(m_fixture->rows(), loaded);
     QCOMPARE(m_fixture->list().model()->rowCount(), 2);

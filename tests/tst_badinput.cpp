@@ -68,16 +68,17 @@ QString oneMegabyte()
 }
 
 // The texts of the table in one field. The drivers end a text at a NUL character, so the
-// component refuses one; PostgreSQL refuses a text longer than the field's VARCHAR column.
-void addFieldRows(const char* field, int id, bool limitedOnPostgreSql)
+// component refuses one; PostgreSQL and SQL Server refuse a text longer than the field's
+// column of limited length.
+void addFieldRows(const char* field, int id, bool limitedLength)
 {
-    const bool postgreSql = CurrentEngine() == Engine::PostgreSql;
+    const bool limits = CurrentEngine() != Engine::Sqlite;
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("refused");
     const auto row = [&](const char* name, const QString& input, bool tooLong) {
         QTest::newRow(qPrintable(QString("%1 in the %2").arg(name, field)))
-            << id << input << (tooLong && limitedOnPostgreSql && postgreSql ? "too long" : "");
+            << id << input << (tooLong && limitedLength && limits ? "too long" : "");
     };
     row("1 MB text", oneMegabyte(), true);
     row("characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", false);
@@ -108,7 +109,7 @@ private slots:
     void articleFieldsKeepTheText();
     void categoryNameKeepsTheText_data();
     void categoryNameKeepsTheText();
-    void namesDifferingInCaseOrTrailingBlanksAreOthers();
+    void caseAndTrailingBlanksCountAsTheDatabaseCompares();
     void settingsComeBackFromTheFile_data();
     void settingsComeBackFromTheFile();
     void refusedSettingChangesNoOther_data();
@@ -262,9 +263,10 @@ void TestBadInput::categoryNameKeepsTheText()
     QVERIFY(name.text() == input);
 }
 
-// The lookup compares exactly: a name that differs only in case or in a trailing blank is
-// another name, unlike SQL Server's comparison that ignores trailing blanks.
-void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
+// The lookup compares as the database does. SQLite and PostgreSQL compare exactly: a name that
+// differs only in case or in a trailing blank is another name. SQL Server's comparison ignores
+// both, so each of them is the name that exists, also for the category that has it.
+void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
 {
     m_categories = std::make_unique<CategoryEditorFixture>();
     m_categories->openOn({"Poetry"});
@@ -278,6 +280,14 @@ void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
     m_categories->boxes().answerNext(IDYES);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
+    if (CurrentEngine() == Engine::SqlServer) {
+        const QString exists = appBox("添加失败,已存在相同项");
+        QCOMPARE(BoxLines(m_categories->boxes().calls),
+                 QStringList({exists, exists, exists, exists, question("确实要修改数据吗?"),
+                              appBox("更新失败,已存在相同项")}));
+        QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
+        return;
+    }
     QCOMPARE(BoxLines(m_categories->boxes().calls),
              QStringList({prompt("操作成功."), prompt("操作成功."), prompt("操作成功."),
                           appBox("添加失败,已存在相同项"), question("确实要修改数据吗?"),

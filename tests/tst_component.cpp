@@ -22,6 +22,23 @@ CString text(const _RecordsetPtr& recordset, long column)
     return _bstr_t(recordset->GetFields()->GetItem(column)->GetValue());
 }
 
+// A table of two whole numbers, 32 and 64 bits wide, and four floating-point numbers.
+const char* numbersTable()
+{
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, Large REAL, "
+               "Seven REAL, Fraction REAL)";
+    case Engine::PostgreSql:
+        return "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
+               "Large double precision, Seven double precision, Fraction double precision)";
+    case Engine::SqlServer:
+        return "CREATE TABLE Numbers (Small INT, Big BIGINT, Tenth FLOAT, Large FLOAT, "
+               "Seven FLOAT, Fraction FLOAT)";
+    }
+    return "";
+}
+
 } // namespace
 
 class TestComponent : public QObject
@@ -175,8 +192,8 @@ void TestComponent::rowsBeyondOneBlockComeInOrder_data()
 void TestComponent::rowsBeyondOneBlockComeInOrder()
 {
     QFETCH(int, countAskedAt);
-    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+               "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const _RecordsetPtr recordset =
         OpenRecordset(m_connection, "SELECT CategoryName FROM Category ORDER BY ID");
     QStringList names;
@@ -196,11 +213,14 @@ void TestComponent::rowsBeyondOneBlockComeInOrder()
 // read, and the failure ends the result.
 void TestComponent::failureWhileReadingKeepsTheRowsBefore()
 {
-    if (CurrentEngine() != Engine::Sqlite)
+    if (CurrentEngine() == Engine::PostgreSql)
         QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
               "Open");
-    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("the TDS test server computes as SQLite does; a result that fails on its way is "
+              "the connection ended mid-result, in tst_serverfault");
+    m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+               "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const char* failing = "SELECT CASE WHEN ID = 500 THEN abs(-9223372036854775807 - 1) ELSE ID "
                           "END FROM Category ORDER BY ID";
     const _RecordsetPtr recordset = OpenRecordset(m_connection, failing);
@@ -232,12 +252,7 @@ void TestComponent::valuesConvertToText()
         QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
     }
     const int id = m_db->addCategory("");
-    const bool sqlite = CurrentEngine() == Engine::Sqlite;
-    m_db->execute(sqlite ? "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, "
-                           "Large REAL, Seven REAL, Fraction REAL)"
-                         : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double "
-                           "precision, Large double precision, Seven double precision, "
-                           "Fraction double precision)");
+    m_db->execute(numbersTable());
     m_db->execute(
         "INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20, 1234567.0, 1234567.25)");
     const _RecordsetPtr recordset =
@@ -363,8 +378,10 @@ void TestComponent::timeoutsHaveTheComponentDefaults()
 
 void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver opens a file");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("FreeTDS's login time-out is tried in tst_freetds");
     Listener silent(0, Listener::Behaviour::StaySilent);
     QVERIFY(silent.listening());
     _ConnectionPtr connection;
@@ -396,8 +413,10 @@ void TestComponent::punctuationInThePasswordReachesTheServer_data()
 // server checks it, is the one given.
 void TestComponent::punctuationInThePasswordReachesTheServer()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver has no logins");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("logins through FreeTDS are tried in tst_freetds, on servers with those logins");
     QFETCH(QString, password);
     const std::string role = "quillory_test_login_" + std::to_string(getpid());
     m_db->execute(("DROP ROLE IF EXISTS " + role).c_str());

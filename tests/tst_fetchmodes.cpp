@@ -1,5 +1,6 @@
 // Both ways the component reads a result give the same rows: bound columns, where a driver
-// allows reading a long text again, and SQLGetData for every value elsewhere.
+// allows reading a long text again, and SQLGetData for every value elsewhere; each driver is
+// read the way it allows.
 
 #include <QTest>
 
@@ -58,15 +59,20 @@ void TestFetchModes::bothModesReadTheSameRows()
     const char* sql = "SELECT Article.ID, Title, Body, Author, CategoryName, NULL FROM Article "
                       "INNER JOIN Category ON Article.CategoryId = Category.ID ORDER BY Article.ID";
 
-    const Rows bound = readRows(connection, FetchMode::BoundColumns, sql);
     const Rows getData = readRows(connection, FetchMode::GetDataOnly, sql);
-    QCOMPARE(bound.size(), std::size_t(3));
-    QCOMPARE(bound, getData);
-    QCOMPARE(bound[0][2], std::string());
-    QCOMPARE(bound[1][2], longBody);
-    QCOMPARE(bound[2][2], longChinese);
-    QCOMPARE(bound[2][3], QString::fromUtf8("😀").toStdString());
-    QCOMPARE(bound[0][5], std::string("<null>"));
+    QCOMPARE(getData.size(), std::size_t(3));
+    QCOMPARE(getData[0][2], std::string());
+    QCOMPARE(getData[1][2], longBody);
+    QCOMPARE(getData[2][2], longChinese);
+    QCOMPARE(getData[2][3], QString::fromUtf8("😀").toStdString());
+    QCOMPARE(getData[0][5], std::string("<null>"));
+    // FreeTDS allows SQLGetData on no bound column; on one, it would go on after what the
+    // column's buffer took rather than start the value again.
+    const FetchMode chosen = connection->impl().fetchMode;
+    QCOMPARE(chosen, CurrentEngine() == Engine::SqlServer ? FetchMode::GetDataOnly
+                                                          : FetchMode::BoundColumns);
+    if (chosen == FetchMode::BoundColumns)
+        QCOMPARE(readRows(connection, FetchMode::BoundColumns, sql), getData);
     QVERIFY(readRows(connection, FetchMode::GetDataOnly,
                      "UPDATE Category SET CategoryName = CategoryName")
                 .empty());

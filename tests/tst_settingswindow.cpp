@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -783,7 +784,19 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         QVERIFY(QDir().mkdir(named));
     const QByteArray second = ("," + named).toUtf8();
     const QByteArray first = "/nonexistent/" + QByteArray(97 - (second.size() - 9) - 13, 'x');
-    const QByteArray whole = first + second;
+    QByteArray whole = first + second;
+    // FreeTDS reaches the TDS test server by the whole name only where its configuration
+    // describes a server of that name; the cut one names no host.
+    QTemporaryDir described;
+    if (CurrentEngine() == Engine::SqlServer) {
+        whole = QByteArray(97, 'x') + "服务器";
+        const std::string server = db.server.str();
+        WriteFileBytes(described.filePath("freetds.conf"),
+                       "[" + whole + "]\n\thost = 127.0.0.1\n\tport = " +
+                           QByteArray::fromStdString(server.substr(server.find(',') + 1)) + "\n");
+        qputenv("FREETDSCONF", QFile::encodeName(described.filePath("freetds.conf")));
+    }
+    const auto forgetDescription = qScopeGuard([] { qunsetenv("FREETDSCONF"); });
     QCOMPARE(whole.indexOf("服"), 97);
     QCOMPARE(whole.size(), 106);
     const QByteArray cut = whole.left(97);
@@ -795,7 +808,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
         QCOMPARE(boxes.calls.size(), std::size_t(1));
         verifyApplicationBox(boxes.calls[0], kConnected, window.get());
-        if (CurrentEngine() == Engine::PostgreSql) {
+        if (CurrentEngine() != Engine::Sqlite) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);

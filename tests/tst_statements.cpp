@@ -191,28 +191,40 @@ void TestStatements::categoryListQueryGivesIdAndName()
     QCOMPARE(rows, Rows({{"1", "诗歌"}, {"2", "Prose"}, {"3", ""}}));
 }
 
+// The lookup finds what the database's own comparison of texts calls equal. SQL Server's
+// compares without regard to letter case, and as if the shorter text were padded with blanks.
 void TestStatements::categoryNameLookupFindsEqualNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("count");
-    QTest::newRow("a name held twice") << "Poetry" << 2;
-    QTest::newRow("a name held once") << "Prose" << 1;
-    QTest::newRow("a name's beginning is no match") << "Poet" << 0;
-    QTest::newRow("the name with a trailing blank is another") << "Prose " << 0;
-    QTest::newRow("an unknown name") << "Novel" << 0;
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("foundOnSqlServer");
+    const QStringList poetry = {"Poetry", "Poetry"};
+    QTest::newRow("a name held twice") << "Poetry" << poetry << poetry;
+    QTest::newRow("a name held once") << "Prose" << QStringList{"Prose"} << QStringList{"Prose"};
+    QTest::newRow("a name's beginning is no match") << "Poet" << QStringList() << QStringList();
+    QTest::newRow("the name with a trailing blank")
+        << "Prose " << QStringList() << QStringList{"Prose"};
+    QTest::newRow("the name with a leading blank is another")
+        << " Prose" << QStringList() << QStringList();
+    QTest::newRow("the name in other letter case") << "POETRY" << QStringList() << poetry;
+    QTest::newRow("an unknown name") << "Novel" << QStringList() << QStringList();
 }
 
 void TestStatements::categoryNameLookupFindsEqualNames()
 {
     QFETCH(QString, name);
-    QFETCH(int, count);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, foundOnSqlServer);
     for (const char* each : {"Poetry", "Prose", "Poetry", "Poetry and prose"})
         m_db->addCategory(each);
 
     RunStatement(CategoryNameLookup(CString(name.toStdString())));
-    QCOMPARE(SharedRecordCount(), long(count));
-    const Rows rows = sharedRows(1);
-    QCOMPARE(rows, Rows(std::size_t(count), {name.toStdString()}));
+    const QStringList expected = CurrentEngine() == Engine::SqlServer ? foundOnSqlServer : found;
+    QCOMPARE(SharedRecordCount(), long(expected.size()));
+    Rows rows;
+    for (const QString& each : expected)
+        rows.push_back({each.toStdString()});
+    QCOMPARE(sharedRows(1), rows);
 }
 
 void TestStatements::categoryInsertStoresTheName()

@@ -86,6 +86,10 @@ class Engine:
         if isinstance(statement, syntax.DropDatabase):
             self.databases.drop(statement.name)
             return '', None
+        if isinstance(statement, syntax.RenameTable):
+            self.atomic(statement, variables, values)
+            response.info(*errors.RENAME_CAUTION)
+            return '', None
         return self.atomic(statement, variables, values)
 
     def atomic(self, statement, variables, values):
@@ -117,6 +121,8 @@ class Engine:
             self.add_constraint(statement)
         elif isinstance(statement, syntax.DropConstraint):
             self.drop_constraint(statement)
+        elif isinstance(statement, syntax.RenameTable):
+            self.rename_table(statement)
         return '', None
 
     # Running SQLite.
@@ -195,9 +201,13 @@ class Engine:
         listed_columns = list(translator.bare_columns)
         joins = []
         for source, join in zip(sources[1:], select.joins):
+            joined = f'{quote(source.table.name)} AS {quote(source.alias)}'
+            if join.kind == 'CROSS':
+                joins.append(f' CROSS JOIN {joined}')
+                continue
             condition = translator.condition(join.condition)
-            joins.append(f' {"LEFT" if join.kind == "LEFT" else "INNER"} JOIN '
-                         f'{quote(source.table.name)} AS {quote(source.alias)} ON {condition}')
+            joins.append(f' {"LEFT" if join.kind == "LEFT" else "INNER"} JOIN {joined} '
+                         f'ON {condition}')
         where = ''
         if select.where is not None:
             before = translator.aggregates
@@ -687,6 +697,32 @@ class Engine:
                                   aborts_batch=True)
         self.execute(f'DROP TABLE {quote(table.name)}')
         self.catalog.remove(table)
+
+    def rename_table(self, node):
+        """The table under its new name; the references to it follow, as SQL Server's keep to
+        the object whatever it is called."""
+        table = self.catalog.find([node.old])
+        if table is None:
+            raise errors.no_object_to_rename()
+        if self.catalog.find([node.new]) is not None:
+            raise errors.name_in_use(node.new)
+        self.execute(f'ALTER TABLE {quote(table.name)} RENAME TO {quote(node.new)}')
+        old = table.name
+        self.catalog.remove(table)
+        table.name = node.new
+        for constraint in table.constraints:
+            if constraint.kind == 'FOREIGN KEY' and constraint.ref_table.lower() == old.lower():
+                constraint.ref_table = node.new
+        self.catalog.save(table)
+        for child in self.catalog.tables():
+            changed = False
+            for constraint in child.constraints:
+                if constraint.kind == 'FOREIGN KEY' and constraint.ref_table.lower() == \
+                        old.lower():
+                    constraint.ref_table = node.new
+                    changed = True
+            if changed:
+                self.catalog.save(child)
 
     def add_constraint(self, node):
         table = self.catalog.table(node.table)

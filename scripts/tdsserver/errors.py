@@ -22,6 +22,22 @@ def syntax(near):
     return SqlError(102, 1, 15, f"Incorrect syntax near '{near}'.", aborts_batch=True)
 
 
+RENAME_CAUTION = (15477, 1, 10,
+                  'Caution: Changing any part of an object name could break scripts and stored '
+                  'procedures.')
+
+
+def no_object_to_rename():
+    return SqlError(15248, 11, 11, "Either the parameter @objname is ambiguous or the claimed "
+                    "@objtype (object) is wrong.", aborts_batch=True)
+
+
+def name_in_use(name):
+    return SqlError(15335, 1, 11, f"Error: The new name '{name}' is already in use as a object "
+                    f"name and would cause a duplicate that is not permitted.",
+                    aborts_batch=True)
+
+
 def invalid_object(name):
     return SqlError(208, 1, 16, f"Invalid object name '{name}'.", aborts_batch=True)
 

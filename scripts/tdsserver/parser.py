@@ -20,7 +20,8 @@ AGGREGATES = {'COUNT', 'MIN', 'MAX', 'SUM'}
 FIXED_TYPES = {'INT': 'int', 'INTEGER': 'int', 'BIGINT': 'bigint', 'SMALLINT': 'smallint',
                'TINYINT': 'tinyint', 'BIT': 'bit', 'REAL': 'real', 'NTEXT': 'ntext'}
 SIZED_TYPES = {'NVARCHAR': 'nvarchar', 'NCHAR': 'nchar', 'VARCHAR': 'varchar', 'CHAR': 'char'}
-STATEMENTS = ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'CREATE', 'DROP', 'ALTER', 'USE', 'SET')
+STATEMENTS = ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'CREATE', 'DROP', 'ALTER', 'USE', 'SET',
+              'EXEC', 'EXECUTE')
 
 
 class Parser:
@@ -179,6 +180,14 @@ class Parser:
                 self.word('JOIN')
             elif self.accept_word('JOIN'):
                 kind = 'INNER'
+            elif self.accept_word('CROSS'):
+                self.word('JOIN')
+                joins.append(syntax.Join('CROSS', self.table_ref(), None))
+                continue
+            elif self.accept_op(','):
+                # The old form of a cross join: every row of one with every row of the other.
+                joins.append(syntax.Join('CROSS', self.table_ref(), None))
+                continue
             else:
                 return joins
             table = self.table_ref()
@@ -418,6 +427,24 @@ class Parser:
         if not self.peek().is_word('CONSTRAINT', 'PRIMARY', 'UNIQUE', 'FOREIGN', 'CHECK'):
             self.fail()
         return syntax.AddConstraint(token, table, self.table_constraint())
+
+    # EXEC sp_rename 'table', 'new name': tables only, as the tests rename them.
+    def exec_statement(self):
+        token = self.take()
+        procedure = self.table_name()
+        if procedure[-1].lower() != 'sp_rename' or len(procedure) > 2:
+            self.fail()
+        old = self.string()
+        self.op(',')
+        new = self.string()
+        return syntax.RenameTable(token, old, new)
+
+    execute_statement = exec_statement
+
+    def string(self):
+        if self.peek().kind != lexer.STRING:
+            self.fail()
+        return self.take().value
 
     def use_statement(self):
         token = self.word('USE')

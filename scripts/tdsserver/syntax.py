@@ -129,6 +129,11 @@ class DropConstraint(Node):
     __slots__ = ('token', 'table', 'name')
 
 
+class RenameTable(Node):
+    """EXEC sp_rename 'old', 'new': the one use of a procedure the subset knows."""
+    __slots__ = ('token', 'old', 'new')
+
+
 class CreateDatabase(Node):
     __slots__ = ('token', 'name')
 

@@ -252,6 +252,18 @@ void ScratchDatabase::execute(const char* statement, std::vector<_variant_t> val
     OpenRecordset(connection(), statement, std::move(values));
 }
 
+void ScratchDatabase::fill(const char* statement)
+{
+    if (CurrentEngine() != Engine::SqlServer) {
+        execute(statement);
+        return;
+    }
+    const QString store = EngineTdsServer().storeOf(m_name.str());
+    _ConnectionPtr connection = OpenConnection(
+        CString("Driver=" QUILLORY_SQLITE_ODBC_DRIVER ";Database=" + store.toStdString()));
+    OpenRecordset(connection, statement);
+}
+
 std::vector<std::vector<CString>> ScratchDatabase::query(const char* statement)
 {
     const _RecordsetPtr recordset = OpenRecordset(connection(), statement);
@@ -278,6 +290,14 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
     execute("INSERT INTO Article (Title, Body, Author, CategoryId) VALUES (?, ?, ?, ?)",
             {title, body, author, categoryId});
     return std::atoi(query("SELECT MAX(ID) FROM Article").at(0).at(0));
+}
+
+void ScratchDatabase::renameTable(const char* from, const char* to)
+{
+    const std::string statement = CurrentEngine() == Engine::SqlServer
+                                      ? std::string("EXEC sp_rename '") + from + "', '" + to + "'"
+                                      : std::string("ALTER TABLE ") + from + " RENAME TO " + to;
+    execute(statement.c_str());
 }
 
 void ScratchDatabase::dropCategoryReference()

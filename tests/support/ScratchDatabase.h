@@ -40,10 +40,10 @@ public:
     CString connectionString() const;
     // Runs statements on a connection of the test's own.
     void execute(const char* statement, std::vector<_variant_t> values = {});
-    // Runs a statement in SQLite's own SQL on the file that holds the database: the database
-    // itself on SQLite, the TDS test server's store of it on SQL Server; for what the server's
-    // SQL lacks, such as filling a table in one statement.
-    void executeInStore(const char* statement);
+    // Fills tables by a statement in the SQL that SQLite and PostgreSQL share (WITH RECURSIVE,
+    // ||), which the TDS test server does not speak: on SQL Server it runs on the SQLite file
+    // that holds the server's database.
+    void fill(const char* statement);
     std::vector<std::vector<CString>> query(const char* statement);
     // Adds a category and returns its ID.
     int addCategory(const CString& name);
@@ -52,6 +52,8 @@ public:
     // Lets go of its own connection, which a server restart has ended; the next statement
     // opens a new one.
     void reconnect();
+    // Gives a table another name, as each engine's SQL does it.
+    void renameTable(const char* from, const char* to);
     // Drops the reference from Article to Category: an article may then name a category ID
     // that no category has.
     void dropCategoryReference();

@@ -63,6 +63,12 @@ TdsTestServer::TdsTestServer(const Options& options) : m_password(randomPassword
 {
     if (!m_folder.isValid())
         qFatal("no scratch folder for the TDS test server");
+    // For a developer who wants to read what the server received and stored.
+    if (qEnvironmentVariableIsSet("QUILLORY_KEEP_TDS_FOLDER")) {
+        m_folder.setAutoRemove(false);
+        qWarning("the TDS test server keeps its log and databases in %s",
+                 qPrintable(m_folder.path()));
+    }
     const QString folder = m_folder.path();
     runOrFail(kCertificates, {folder + "/certificates"});
     QStringList arguments{"--data",       folder + "/data",
