@@ -43,7 +43,7 @@ bool onSqlite()
 }
 
 // A start-up that fails at the driver: on SQLite a database in a folder that does not exist,
-// on PostgreSQL a login with the wrong password.
+// on the servers a login with the wrong password.
 void writeFailingSettings(ScratchDatabase& db)
 {
     const CString database = db.database;
@@ -90,21 +90,51 @@ protected:
 // What the component says when start-up's settings fail at the driver.
 QString refusedConnection(const ScratchDatabase& db)
 {
-    if (onSqlite())
+    const QString user = QString::fromStdString(db.user.str());
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
         return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
-    return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server on "
-           "socket \"" +
-           QString::fromStdString(db.server.str()) +
-           "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
-           QString::fromStdString(db.user.str()) + "\"";
+    case Engine::PostgreSql:
+        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
+               "on socket \"" +
+               QString::fromStdString(db.server.str()) +
+               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
+               user + "\"";
+    case Engine::SqlServer:
+        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
+               "Server]Login failed for user '" +
+               user +
+               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
+               "data source";
+    }
+    return {};
 }
 
 // What the component says of a statement that the database refused, as the driver wrote it.
-QString refusedStatement(const char* sqlite, const char* postgresql)
+// SQL Server follows a refused change with word that the statement has ended.
+QString refusedStatement(const char* sqlite, const char* postgresql, const QString& sqlServer)
 {
-    return onSqlite() ? QString("_com_error: 0x80040E14; SQLSTATE HY000, ") + sqlite
-                      : QString("_com_error: 0x80040E14; SQLSTATE ") + postgresql +
-                            "; Error while executing the query";
+    const QString start = "_com_error: 0x80040E14; SQLSTATE ";
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return start + "HY000, " + sqlite;
+    case Engine::PostgreSql:
+        return start + postgresql + "; Error while executing the query";
+    case Engine::SqlServer:
+        return start + sqlServer;
+    }
+    return {};
+}
+
+// The refusal of a change by a constraint of SQL Server's, in the scratch database.
+QString sqlServerConflict(const ScratchDatabase& db, const char* statement, const char* kind,
+                          const char* constraint, const char* table, const char* column)
+{
+    return QString("23000, native error 547: [FreeTDS][SQL Server]The %1 statement conflicted "
+                   "with the %2 constraint \"%3\". The conflict occurred in database \"%4\", "
+                   "table \"dbo.%5\", column '%6'.; SQLSTATE 01000, native error 3621: "
+                   "[FreeTDS][SQL Server]The statement has been terminated.")
+        .arg(statement, kind, constraint, QString::fromStdString(db.database.str()), table, column);
 }
 
 } // namespace
@@ -226,7 +256,9 @@ void TestFailureLines::articleCommandFailure()
         "native error 19: [SQLite]FOREIGN KEY constraint failed (19)",
         "23503, native error 1: ERROR: insert or update on table \"article\" violates foreign key "
         "constraint \"article_categoryid_fkey\" DETAIL: Key (categoryid)=(-1) is not present in "
-        "table \"category\".");
+        "table \"category\".",
+        sqlServerConflict(fixture.db(), button == IDC_BUTTON_ADD ? "INSERT" : "UPDATE",
+                          "FOREIGN KEY", "FK_Article_Category", "Category", "ID"));
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: " + command + " failed: " + cause}));
 }
@@ -268,12 +300,16 @@ void TestFailureLines::categoryCommandFailure()
             ? refusedStatement("native error 19: [SQLite]name refused (19)",
                                "23514, native error 1: ERROR: new row for relation \"category\" "
                                "violates check constraint \"namerefused\" DETAIL: Failing row "
-                               "contains (2, refused).")
+                               "contains (2, refused).",
+                               sqlServerConflict(db, "INSERT", "CHECK", "NameRefused", "Category",
+                                                 "CategoryName"))
             : refusedStatement("native error 19: [SQLite]FOREIGN KEY constraint failed (19)",
                                "23503, native error 1: ERROR: update or delete on table "
                                "\"category\" violates foreign key constraint "
                                "\"article_categoryid_fkey\" on table \"article\" DETAIL: Key "
-                               "(id)=(1) is still referenced from table \"article\".");
+                               "(id)=(1) is still referenced from table \"article\".",
+                               sqlServerConflict(db, "DELETE", "REFERENCE", "FK_Article_Category",
+                                                 "Article", "CategoryId"));
     QCOMPARE(m_log->lines("quillory.categories"),
              QStringList({"quillory.categories: " + command + " failed: " + cause}));
 }
@@ -285,7 +321,7 @@ void TestFailureLines::duplicateTestFailure()
     keepSecret(db.password);
     fixture.connect();
     fixture.open();
-    db.execute("ALTER TABLE Category RENAME TO CategoryAway");
+    db.renameTable("Category", "CategoryAway");
     fixture.typeName("new");
     fixture.clickButton(IDC_BUTTON_CATEGORY_ADD);
 
@@ -293,7 +329,9 @@ void TestFailureLines::duplicateTestFailure()
              QStringList({"quillory.categories: CCategoryDlg::CategoryExists failed: " +
                           refusedStatement("native error 1: [SQLite]no such table: Category (1)",
                                            "42P01, native error 1: ERROR: relation \"category\" "
-                                           "does not exist")}));
+                                           "does not exist",
+                                           "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                           "object name 'Category'.")}));
 }
 
 void TestFailureLines::settingsSaveFailure_data()
@@ -366,7 +404,9 @@ void TestFailureLines::handlerFailure()
              QStringList({"quillory.handlers: dialog 130, WM_COMMAND from control 1018 failed: " +
                           refusedStatement("native error 1: [SQLite]no such table: NoSuchTable (1)",
                                            "42P01, native error 1: ERROR: relation "
-                                           "\"nosuchtable\" does not exist")}));
+                                           "\"nosuchtable\" does not exist",
+                                           "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                           "object name 'NoSuchTable'.")}));
 }
 
 void TestFailureLines::loggingRulesSwitchAnAreaOff_data()
