@@ -304,6 +304,9 @@ class TestSubset(ServerTest):
             "FROM Article WHERE Title LIKE N'[ab]%' AND ID BETWEEN 1 AND 2 ORDER BY ID":
                 [('short', '3', None), ('long', '3', None)],
             "SELECT Title FROM Article WHERE NOT (Author = N'q') OR Body IS NULL": [('c',)],
+            'SELECT a.Title, c.ID FROM Article a, Category c WHERE a.Author = N\'r\' '
+            'ORDER BY c.ID': [('c', '1'), ('c', '2')],
+            'SELECT COUNT(*) FROM Article CROSS JOIN Category': [('6',)],
         }
         for sql, rows in cases.items():
             with self.subTest(sql=sql):
@@ -341,6 +344,20 @@ class TestSubset(ServerTest):
         self.connection.execute('DROP TABLE T')
         self.assertOdbcError('42S02', 208, self.connection.execute, 'SELECT * FROM T')
 
+    def test_sp_rename_renames_a_table_and_its_references_follow(self):
+        self.connection.execute("EXEC sp_rename 'Category', 'Kind'")
+        self.assertOdbcError('42S02', 208, self.connection.execute, 'SELECT * FROM Category')
+        self.assertEqual(self.rows('SELECT COUNT(*) FROM Kind'), [('2',)])
+        self.assertOdbcError('23000', 547, self.connection.execute,
+                             "INSERT INTO Article (Title, Body, Author, CategoryId) "
+                             "VALUES (N't', N'b', N'a', 99)")
+        self.assertOdbcError('42000', 15335, self.connection.execute,
+                             "EXECUTE sp_rename N'Kind', N'Article'")
+        self.assertOdbcError('42000', 15248, self.connection.execute,
+                             "EXEC sp_rename 'Nowhere', 'Else'")
+        self.connection.execute("EXEC dbo.sp_rename 'Kind', 'Category'")
+        self.assertEqual(self.rows('SELECT COUNT(*) FROM Category'), [('2',)])
+
     def test_databases(self):
         self.assertOdbcError('42000', 1801, self.connection.execute, 'CREATE DATABASE Quill')
         self.assertOdbcError('08004', 911, self.connection.execute, 'USE nowhere')
@@ -351,7 +368,7 @@ class TestSubset(ServerTest):
         self.assertOdbcError('42S02', 3701, self.connection.execute, 'DROP DATABASE spare')
 
     def test_outside_the_subset_is_102(self):
-        for sql, near in (('EXEC sp_who', 'EXEC'), ('SELECT * FROM Article GROUP BY Title',
+        for sql, near in (('EXEC sp_who', 'sp_who'), ('SELECT * FROM Article GROUP BY Title',
                                                    'GROUP'),
                           ('BEGIN TRANSACTION', 'BEGIN'), ('SELECT 1 +', '+'),
                           ('SET ANSI_NULLS OFF', 'OFF')):
