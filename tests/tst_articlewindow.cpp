@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLines.h"
 #include "Dialog.h"
 #include "DialogControl.h"
 #include "MessageBoxRecorder.h"
@@ -17,6 +18,7 @@
 #include "Resource.h"
 #include "ServerConnectionEnder.h"
 #include "SharedObjectsReset.h"
+#include "TdsTestServer.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ private slots:
     void failedLoadAtOpeningShowsOneBox();
     void failedReloadKeepsTheRows();
     void serverEndedDuringTheLoadShowsTheLoadFailure();
+    void connectionEndedMidResultKeepsTheRowsRead();
 
 private:
     // The one box of a failed load, owned by the window, which has opened all the same.
@@ -547,6 +550,34 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
         verifyOneLoadFailureBox(boxes);
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
+}
+
+// The connection ends while the rows come: the window opens with the box of a failed load and
+// the rows the component had read before, its first block of 256, and the program goes on.
+void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("the TDS test server alone ends a connection in the middle of a result");
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("k");
+    db.fill("INSERT INTO Article (Title, Body, Author, CategoryId) WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+            "SELECT 'title ' || i, 'body', 'author', 1 FROM n");
+    m_fixture->connect();
+    // The server sends 450 rows, in whole packets, and ends the connection: the component's
+    // reading of its second block of 256 rows meets the end.
+    EngineTdsServer().setFaults({"drop-after-rows 450"});
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+
+    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(m_fixture->list().model()->rowCount(), 256);
+    QCOMPARE(m_fixture->list().model()->index(255, 1).data().toString(), QString("title 256"));
+    boxes.calls.clear();
+    m_fixture->clickButton(IDC_BUTTON_ADD);
+    QCOMPARE(BoxLines(boxes.calls),
+             QStringList({"tst_articlewindow | 操作失败 | exclamation | OK"}));
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
 }
 
 QTEST_MAIN(TestArticleWindow)

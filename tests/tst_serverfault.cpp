@@ -1,7 +1,9 @@
 // The database server stops while the article window is open: every command of every window,
 // and the settings window's test, ends in its own failure box; the program goes on with what
 // was typed still in its fields; and once the server and the program have started again,
-// everything stored before the fault is there and nothing of the failed commands is.
+// everything stored before the fault is there and nothing of the failed commands is. On
+// PostgreSQL the server is one of the test's own; on SQL Server, the TDS test server of the
+// engine, turned by its fault switches.
 
 #include <algorithm>
 #include <memory>
@@ -23,8 +25,48 @@
 #include "Quillory.h"
 #include "Resource.h"
 #include "SharedObjectsReset.h"
+#include "TdsTestServer.h"
 
 namespace {
+
+// The server under the program's connection: it stops as an administrator stops it, or
+// crashes, and is started again on the data it kept.
+class ServerUnderTest
+{
+public:
+    ServerUnderTest()
+    {
+        if (CurrentEngine() == Engine::PostgreSql)
+            m_postgreSql = std::make_unique<PrivateServer>();
+    }
+
+    void stop()
+    {
+        if (m_postgreSql)
+            m_postgreSql->stop();
+        else
+            EngineTdsServer().stop();
+    }
+
+    void crash()
+    {
+        if (m_postgreSql)
+            m_postgreSql->crash();
+        else
+            EngineTdsServer().crash();
+    }
+
+    void restart()
+    {
+        if (m_postgreSql)
+            m_postgreSql->restart();
+        else
+            EngineTdsServer().restart();
+    }
+
+private:
+    std::unique_ptr<PrivateServer> m_postgreSql;
+};
 
 QString appBox(const char* text)
 {
@@ -111,14 +153,14 @@ private:
     void verifyAfterRestart();
     void verifyAfterProgramRestart();
 
-    std::unique_ptr<PrivateServer> m_server;
+    std::unique_ptr<ServerUnderTest> m_server;
     bool m_serverDown = false;
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
 
 void TestServerFault::initTestCase()
 {
-    m_server = std::make_unique<PrivateServer>();
+    m_server = std::make_unique<ServerUnderTest>();
 }
 
 void TestServerFault::cleanupTestCase()

@@ -81,6 +81,8 @@ private slots:
     void failedStatementGivesItsOwnError();
     void changeOfNoRowSucceeds_data();
     void changeOfNoRowSucceeds();
+    void textsComeBackByteForByteThroughEveryStatement_data();
+    void textsComeBackByteForByteThroughEveryStatement();
 
 private:
     // Categories 1 "Poetry" and 2 "Prose"; articles 1 and 3 in Prose, 2 in Poetry, so that no
@@ -342,6 +344,47 @@ void TestStatements::changeOfNoRowSucceeds()
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db), articlesBefore);
     QCOMPARE(categories(*m_db), categoriesBefore);
+}
+
+void TestStatements::textsComeBackByteForByteThroughEveryStatement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("Chinese") << "汉字的标题"
+                             << "正文，含标点。";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("😀 𠀀𠀁 𝄞") << QString::fromUtf8("🎉 𩸽");
+    QTest::newRow("right to left") << QString::fromUtf8("שלום עולם")
+                                   << QString::fromUtf8("مرحبا بالعالم ‏123‎");
+    QTest::newRow("100 KB content") << "t" << QString(100 * 1024 - 3, QChar(0x6587)) + "end";
+    QTest::newRow("1 MB content") << "t" << QString(1024 * 1024 - 3, 'x') + "end";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// Each text is bound into the insert and the update, found by the lookup and read by both list
+// queries, and compared with what was given as UTF-8 bytes.
+void TestStatements::textsComeBackByteForByteThroughEveryStatement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, content);
+    const CString given(text.toStdString());
+    const CString body(content.toStdString());
+    RunStatement(CategoryInsert("placeholder"));
+    RunStatement(CategoryUpdate(given, 1));
+    RunStatement(ArticleInsert("placeholder", "placeholder", "placeholder", 1));
+    RunStatement(ArticleUpdate(given, body, given, 1, 1));
+
+    QCOMPARE(categories(*m_db), Rows({{"1", given.str()}}));
+    QVERIFY(articles(*m_db) == Rows({{"1", given.str(), body.str(), given.str(), "1"}}));
+    RunStatement(ArticleListQuery());
+    QVERIFY(sharedRows(5) == Rows({{"1", given.str(), body.str(), given.str(), given.str()}}));
+    RunStatement(CategoryListQuery());
+    QCOMPARE(sharedRows(2), Rows({{"1", given.str()}}));
+    RunStatement(CategoryNameLookup(given));
+    QCOMPARE(sharedRows(1), Rows({{given.str()}}));
+    RunStatement(ArticleInsert(given, body, given, 1));
+    const std::vector<std::string> inserted = {"2", given.str(), body.str(), given.str(), "1"};
+    QVERIFY(articles(*m_db).at(1) == inserted);
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

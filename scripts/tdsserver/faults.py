@@ -1,4 +1,6 @@
 """The fault switches a test turns by writing a file, one switch a line:
+  down                as a server that has gone away: every connection ends at once, those
+                      made before too, and every new one without an answer
   refuse-logins       every login gets 18456
   stall               requests get no answer, but an attention is answered
   hang                nothing is answered, not even an attention (logins included)

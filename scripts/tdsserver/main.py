@@ -5,6 +5,7 @@ import signal
 import socket
 import sys
 import threading
+import time
 
 from . import databases, faults, log, prelogin, session, tls
 
@@ -58,11 +59,27 @@ class Server:
         self.lock = threading.Lock()
         self.listener = socket.create_server(('127.0.0.1', options.port))
 
+    def watch_for_down(self):
+        """A server that goes down ends the connections it has at once, not at their next
+        request: the faults file is looked at a few times a second."""
+        was_down = False
+        while True:
+            time.sleep(DOWN_POLL_SECONDS)
+            down = self.faults.active('down')
+            if down and not was_down:
+                with self.lock:
+                    ended = list(self.sessions)
+                    for running in ended:
+                        running.close()
+                self.log.write(None, 'fault', fault='down', ended=len(ended))
+            was_down = down
+
     def forget(self, ended):
         with self.lock:
             self.sessions.discard(ended)
 
     def serve(self):
+        threading.Thread(target=self.watch_for_down, daemon=True).start()
         number = 0
         while True:
             try:
@@ -82,6 +99,7 @@ class Server:
                 running.close()
 
 
+DOWN_POLL_SECONDS = 0.05
 USAGE = ('usage: tds-test-server --data DIR [--port N] [--login USER:PASSWORD]... '
          '[--encryption not-supported|off|on|required] [--certificate PEM --key PEM] '
          '[--ignore-odbc-textsize] [--log FILE] [--faults FILE]')

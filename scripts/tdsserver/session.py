@@ -32,6 +32,8 @@ class Session(threading.Thread):
     def run(self):
         self.log('connect', port=self.connection.sock.getpeername()[1])
         try:
+            if self.faults.active('down'):
+                self.go_down()
             if self.greet():
                 self.serve()
         except (packets.Closed, Dropped):
@@ -147,6 +149,8 @@ class Session(threading.Thread):
                 self.log('attention')
                 acknowledge_attention(self)
                 continue
+            if self.faults.active('down'):
+                self.go_down()
             if self.faults.active('hang'):
                 self.hang()
             if self.faults.active('stall') and not self.stall():
@@ -157,6 +161,11 @@ class Session(threading.Thread):
                 self.answer(self.call, payload)
             else:
                 raise packets.Closed(f'a message of type 0x{kind:02X} after the login')
+
+    def go_down(self):
+        """Ends the connection unanswered, as a server that has gone away."""
+        self.log('fault', fault='down')
+        raise packets.Closed('the server is down')
 
     def hang(self):
         """Answers nothing ever again, reading what comes until the client gives up."""

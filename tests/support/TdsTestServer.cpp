@@ -6,12 +6,14 @@
 #include <sys/prctl.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTest>
 #include <QtGlobal>
 
 namespace {
@@ -86,15 +88,56 @@ TdsTestServer::TdsTestServer(const Options& options) : m_password(randomPassword
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test program that dies takes its server with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(kServer, arguments);
+    m_arguments = arguments;
+    start();
+}
+
+void TdsTestServer::start()
+{
+    m_process.start(kServer, m_arguments);
     const QRegularExpression ready("^listening on 127\\.0\\.0\\.1:(\\d+)$");
-    while (m_port == 0) {
+    for (;;) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(kStartMs))
             qFatal("the TDS test server did not start");
         const auto match = ready.match(QString::fromUtf8(m_process.readLine()).trimmed());
-        if (match.hasMatch())
+        if (match.hasMatch()) {
             m_port = static_cast<unsigned short>(match.captured(1).toUInt());
+            break;
+        }
     }
+    // Started again, it listens where the tests' settings point.
+    m_arguments[m_arguments.indexOf("--port") + 1] = QString::number(m_port);
+}
+
+void TdsTestServer::stop()
+{
+    const auto downs = [this] {
+        std::size_t count = 0;
+        for (const QJsonObject& event : events("fault"))
+            count += event.value("fault").toString() == "down" && event.contains("ended");
+        return count;
+    };
+    const std::size_t before = downs();
+    setFaults({"down"});
+    QDeadlineTimer deadline(kStartMs);
+    while (downs() == before) {
+        if (deadline.hasExpired())
+            qFatal("the TDS test server did not go down");
+        QTest::qWait(10);
+    }
+}
+
+void TdsTestServer::crash()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+void TdsTestServer::restart()
+{
+    setFaults({});
+    if (m_process.state() == QProcess::NotRunning)
+        start();
 }
 
 TdsTestServer::~TdsTestServer()

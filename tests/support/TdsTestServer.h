@@ -52,14 +52,25 @@ public:
     // The certificate authority that signed the test certificates, as a PEM file.
     QString certificateAuthority() const;
 
-    // The fault switches of the next logins and requests, one per line ("stall",
+    // The fault switches of the next logins and requests, one per line ("stall", "down",
     // "drop-after-rows 3", ...); none when empty.
     void setFaults(const QStringList& switches);
+    // The server goes away as a stopped server does: the connections it has end, and every
+    // new one ends unanswered, until restart.
+    void stop();
+    // Ends the server's process at once, as a crash would.
+    void crash();
+    // The server as before the faults: its process started again where it had ended, on the
+    // same port and data, and every fault switch off.
+    void restart();
     // Every event the server logged so far, oldest first, of the one type when given.
     std::vector<QJsonObject> events(const QString& type = {}) const;
 
 private:
+    void start();
+
     QTemporaryDir m_folder;
+    QStringList m_arguments;
     QProcess m_process;
     unsigned short m_port = 0;
     std::string m_password;

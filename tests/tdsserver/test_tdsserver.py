@@ -510,6 +510,20 @@ class TestFaults(ServerTest):
         with self.connect(database='quill') as again:
             self.assertEqual(len(again.execute(ARTICLE_LIST)[0][0]), 10)
 
+    def test_down_ends_connections_old_and_new(self):
+        logins = len(self.server.events('login'))
+        self.server.set_faults('down')
+        with self.assertRaises(odbc.OdbcError) as raised:
+            self.connection.execute('SELECT 1')
+        # FreeTDS's own word for a connection that ended under a request.
+        self.assertEqual(raised.exception.native, 20017)
+        with self.assertRaises(odbc.OdbcError):
+            self.connect()
+        self.assertEqual(len(self.server.events('login')), logins)
+        self.server.set_faults()
+        with self.connect(database='quill') as again:
+            self.assertEqual(again.execute('SELECT 1')[0], [[('1',)]])
+
     def test_refuse_logins(self):
         self.server.set_faults('refuse-logins')
         self.assertOdbcError('42000', 18456, self.connect)
