@@ -20,6 +20,7 @@ class ArticleWindowFixture
 {
 public:
     ArticleWindowFixture();
+    explicit ArticleWindowFixture(std::unique_ptr<ScratchDatabase> db);
     ~ArticleWindowFixture();
 
     // Connects the shared objects as start-up does (a failure fails the test), and opens the

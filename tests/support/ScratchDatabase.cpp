@@ -164,17 +164,32 @@ ScratchDatabase::ScratchDatabase()
         m_name = CString(uniqueDatabaseName());
         runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
         break;
-    case Engine::SqlServer: {
-        const TdsTestServer& server = EngineTdsServer();
-        m_server = CString(server.server());
-        m_user = CString(server.user());
-        m_password = CString(server.password());
-        m_name = CString(uniqueDatabaseName());
-        runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
-        break;
-    }
+    case Engine::SqlServer:
+        createOn(EngineTdsServer());
+        return;
     }
     server = m_server;
+    database = m_name;
+    user = m_user;
+    password = m_password;
+    loadSchema();
+}
+
+ScratchDatabase::ScratchDatabase(TdsTestServer& server)
+{
+    AfxOleInit();
+    createOn(server);
+}
+
+void ScratchDatabase::createOn(TdsTestServer& server)
+{
+    m_tds = &server;
+    m_server = CString(server.server());
+    m_user = CString(server.user());
+    m_password = CString(server.password());
+    m_name = CString(uniqueDatabaseName());
+    runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
+    this->server = m_server;
     database = m_name;
     user = m_user;
     password = m_password;
@@ -258,7 +273,7 @@ void ScratchDatabase::fill(const char* statement)
         execute(statement);
         return;
     }
-    const QString store = EngineTdsServer().storeOf(m_name.str());
+    const QString store = m_tds->storeOf(m_name.str());
     _ConnectionPtr connection = OpenConnection(
         CString("Driver=" QUILLORY_SQLITE_ODBC_DRIVER ";Database=" + store.toStdString()));
     OpenRecordset(connection, statement);

@@ -22,10 +22,15 @@ enum class Engine
 Engine CurrentEngine();
 const char* EngineName();
 
+class TdsTestServer;
+
 class ScratchDatabase
 {
 public:
     ScratchDatabase();
+    // On SQL Server, a database on a TDS test server of the test's own rather than the
+    // engine's, for a server that answers otherwise.
+    explicit ScratchDatabase(TdsTestServer& server);
     ~ScratchDatabase();
 
     // The values that writeSettingsFile puts into Login.ini. A test may change them to point
@@ -70,7 +75,10 @@ private:
     // Once a process: drops the scratch databases of test programs that ended without.
     void dropLeftovers() const;
 
+    void createOn(TdsTestServer& server);
+
     QTemporaryDir m_folder;
+    TdsTestServer* m_tds = nullptr;
     CString m_server;
     CString m_name;
     CString m_user;
