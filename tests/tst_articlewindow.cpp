@@ -69,15 +69,20 @@ private:
 // as text.
 void TestArticleWindow::addCategoryWithoutName(ScratchDatabase& db)
 {
-    if (CurrentEngine() == Engine::Sqlite) {
-        // The table is made anew without the NOT NULL, and the triggers that name it go first.
-        db.dropCategoryReference();
-        db.execute("CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)");
-        db.execute("INSERT INTO Loose SELECT ID, CategoryName FROM Category");
-        db.execute("DROP TABLE Category");
-        db.execute("ALTER TABLE Loose RENAME TO Category");
-    } else {
+    if (CurrentEngine() == Engine::PostgreSql) {
         db.execute("ALTER TABLE Category ALTER COLUMN CategoryName DROP NOT NULL");
+    } else {
+        // The table is made anew without the NOT NULL, and what names it goes first: SQLite's
+        // triggers, SQL Server's reference.
+        db.dropCategoryReference();
+        db.execute(CurrentEngine() == Engine::Sqlite
+                       ? "CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)"
+                       : "CREATE TABLE Loose (ID INT IDENTITY(1, 1) PRIMARY KEY, "
+                         "CategoryName NVARCHAR(100) NULL)");
+        db.execute(
+            "INSERT INTO Loose (CategoryName) SELECT CategoryName FROM Category ORDER BY ID");
+        db.execute("DROP TABLE Category");
+        db.renameTable("Loose", "Category");
     }
     db.execute("INSERT INTO Category (CategoryName) VALUES (NULL)");
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AdoErrors.h"
@@ -266,16 +267,16 @@ void TestStatements::categoryInUseIsNotDeleted()
 void TestStatements::failedStatementGivesItsOwnError_data()
 {
     // The schemas keep every article's category: SQLite by its triggers, which the driver
-    // reports as a general error, PostgreSQL by a foreign key.
-    const bool sqlite = CurrentEngine() == Engine::Sqlite;
+    // reports as a general error, PostgreSQL and SQL Server by a foreign key, each with its
+    // own state for it.
+    const QString refused = CurrentEngine() == Engine::Sqlite       ? "HY000"
+                            : CurrentEngine() == Engine::PostgreSql ? "23503"
+                                                                    : "23000";
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("sqlState");
-    QTest::newRow("article insert into a category no row has")
-        << "article insert" << (sqlite ? "HY000" : "23503");
-    QTest::newRow("article update into a category no row has")
-        << "article update" << (sqlite ? "HY000" : "23503");
-    QTest::newRow("category delete of a category in use")
-        << "category delete" << (sqlite ? "HY000" : "23503");
+    QTest::newRow("article insert into a category no row has") << "article insert" << refused;
+    QTest::newRow("article update into a category no row has") << "article update" << refused;
+    QTest::newRow("category delete of a category in use") << "category delete" << refused;
 }
 
 // Caught where the driver refuses it, the statement reports the database's own error, not the
@@ -305,9 +306,11 @@ void TestStatements::failedStatementGivesItsOwnError()
     QCOMPARE(hr, DB_E_ERRORSINCOMMAND);
     QVERIFY(!records.empty());
     QCOMPARE(QString::fromStdString(records[0].sqlState), sqlState);
-    QVERIFY2(
-        QString::fromStdString(records[0].message).contains("foreign key", Qt::CaseInsensitive),
-        records[0].message.c_str());
+    // SQL Server calls the foreign key, seen from the table it refers to, a reference.
+    const QRegularExpression refusal("foreign key|reference constraint",
+                                     QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(QString::fromStdString(records[0].message).contains(refusal),
+             records[0].message.c_str());
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db), articlesBefore);
     QCOMPARE(categories(*m_db), categoriesBefore);
