@@ -7,7 +7,7 @@ import sys
 import threading
 import time
 
-from . import databases, faults, log, prelogin, session, tls
+from . import databases, faults, log, prelogin, seed, session, tls
 
 DEFAULT_LOGIN = 'sa:Quillory-test-1'
 
@@ -32,7 +32,11 @@ def arguments(argv):
     parser.add_argument('--ignore-odbc-textsize', action='store_true')
     parser.add_argument('--log')
     parser.add_argument('--faults')
+    parser.add_argument('--create')
+    parser.add_argument('--script', action='append', default=[])
     options = parser.parse_args(argv)
+    if options.script and not options.create:
+        raise UsageError('--script needs --create')
     if options.encryption != 'not-supported' and not (options.certificate and options.key):
         raise UsageError(f'--encryption {options.encryption} needs --certificate and --key')
     logins = {}
@@ -92,8 +96,12 @@ class Server:
                 self.sessions.add(started)
             started.start()
 
-    def stop(self):
+    def stop_listening(self):
+        """From a signal handler: no lock, since the handler may run while the thread it
+        interrupts holds one."""
         self.listener.close()
+
+    def close_sessions(self):
         with self.lock:
             for running in list(self.sessions):
                 running.close()
@@ -102,13 +110,18 @@ class Server:
 DOWN_POLL_SECONDS = 0.05
 USAGE = ('usage: tds-test-server --data DIR [--port N] [--login USER:PASSWORD]... '
          '[--encryption not-supported|off|on|required] [--certificate PEM --key PEM] '
-         '[--ignore-odbc-textsize] [--log FILE] [--faults FILE]')
+         '[--ignore-odbc-textsize] [--log FILE] [--faults FILE] [--create NAME [--script FILE]...]')
 
 
 def main(argv):
     try:
         options = arguments(argv)
         server = Server(options)
+        if options.create:
+            seed.seed(server.databases, options.create, options.script)
+    except seed.SeedError as error:
+        print(f'tds-test-server: {error}', file=sys.stderr)
+        return 1
     except UsageError as error:
         print(f'{USAGE}\ntds-test-server: {error}', file=sys.stderr)
         return 2
@@ -117,10 +130,11 @@ def main(argv):
         return 2
 
     def stop(*_):
-        server.stop()
+        server.stop_listening()
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     print(f'listening on 127.0.0.1:{server.listener.getsockname()[1]}', flush=True)
     server.serve()
+    server.close_sessions()
     return 0

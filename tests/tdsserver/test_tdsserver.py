@@ -540,6 +540,36 @@ class TestProgram(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertTrue(run.stderr.startswith('usage: tds-test-server'))
 
+    def test_create_makes_a_database_from_scripts_once(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        data = os.path.join(ROOT, 'scripts', 'demo-data.sql')
+        server = TdsServer('--encryption', 'not-supported', '--create', 'Demo', '--script', SCHEMA,
+                           '--script', data, folder=folder.name)
+        with odbc.Connection(server.connection_string(database='demo')) as connection:
+            self.assertEqual(connection.execute('SELECT COUNT(*) FROM Article')[0], [[('6',)]])
+            connection.execute('DELETE FROM Article WHERE ID > 1')
+        server.stop()
+        # Made already: the scripts do not run again, and what was changed stays.
+        again = TdsServer('--encryption', 'not-supported', '--create', 'Demo', '--script', SCHEMA,
+                          folder=folder.name)
+        self.addCleanup(again.stop)
+        with odbc.Connection(again.connection_string(database='Demo')) as connection:
+            self.assertEqual(connection.execute('SELECT COUNT(*) FROM Article')[0], [[('1',)]])
+
+    def test_create_that_fails_leaves_no_database(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(subprocess.run, ['rm', '-rf', folder])
+        script = os.path.join(folder, 'bad.sql')
+        with open(script, 'w', encoding='utf-8') as file:
+            file.write('CREATE TABLE T (ID INT)\nGO\nSELECT * FROM Nowhere\n')
+        run = subprocess.run([PROGRAM, '--data', os.path.join(folder, 'data'), '--encryption',
+                              'not-supported', '--create', 'Bad', '--script', script],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("error 208: Invalid object name 'Nowhere'.", run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(folder, 'data', 'Bad.sqlite')))
+
     def test_stops_quickly_on_sigterm(self):
         server = TdsServer('--encryption', 'not-supported')
         connection = odbc.Connection(server.connection_string())
