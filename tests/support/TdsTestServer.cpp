@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include "ScratchDatabase.h"
+#include "SettingsFile.h"
+
 namespace {
 
 constexpr const char* kServer = QUILLORY_SOURCE_DIR "/scripts/tds-test-server";
@@ -61,7 +64,8 @@ void runOrFail(const QString& program, const QStringList& arguments)
 
 TdsTestServer::TdsTestServer() : TdsTestServer(Options{}) {}
 
-TdsTestServer::TdsTestServer(const Options& options) : m_password(randomPassword())
+TdsTestServer::TdsTestServer(const Options& options)
+    : m_login(options.login.value_or(Login{"sa", randomPassword()}))
 {
     if (!m_folder.isValid())
         qFatal("no scratch folder for the TDS test server");
@@ -75,7 +79,7 @@ TdsTestServer::TdsTestServer(const Options& options) : m_password(randomPassword
     runOrFail(kCertificates, {folder + "/certificates"});
     QStringList arguments{"--data",       folder + "/data",
                           "--port",       "0",
-                          "--login",      QString::fromStdString(user() + ":" + m_password),
+                          "--login",      QString::fromStdString(user() + ":" + password()),
                           "--encryption", encryptionName(options.encryption),
                           "--log",        folder + "/log.jsonl",
                           "--faults",     folder + "/faults"};
@@ -160,12 +164,12 @@ std::string TdsTestServer::server() const
 
 std::string TdsTestServer::user() const
 {
-    return "sa";
+    return m_login.user;
 }
 
 std::string TdsTestServer::password() const
 {
-    return m_password;
+    return m_login.password;
 }
 
 QString TdsTestServer::storeOf(const std::string& database) const
@@ -176,6 +180,13 @@ QString TdsTestServer::storeOf(const std::string& database) const
 QString TdsTestServer::certificateAuthority() const
 {
     return m_folder.path() + "/certificates/ca.pem";
+}
+
+void TdsTestServer::createDatabase(const std::string& name) const
+{
+    _ConnectionPtr master = OpenConnection(
+        FormatConnectionString(CString(server()), CString(user()), CString(password()), "master"));
+    OpenRecordset(master, ("CREATE DATABASE [" + name + "]").c_str());
 }
 
 void TdsTestServer::setFaults(const QStringList& switches)

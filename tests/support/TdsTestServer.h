@@ -5,6 +5,7 @@
 // folder, and writes what it received into a log that the test reads. It goes when the object
 // does.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
         Required
     };
 
+    struct Login
+    {
+        std::string user;
+        std::string password;
+    };
+
     struct Options
     {
         Encryption encryption = Encryption::Off;
@@ -34,6 +41,9 @@ public:
         // Starts the session's TEXTSIZE at SQL Server's 4096 bytes although the login asks
         // for no limit, as a server that ignores the ODBC driver's login flag would.
         bool ignoreOdbcTextSize = false;
+        // The one login the server accepts (a user name without ':'); without it, "sa" with a
+        // password of its own.
+        std::optional<Login> login;
     };
 
     TdsTestServer();
@@ -51,6 +61,9 @@ public:
     QString storeOf(const std::string& database) const;
     // The certificate authority that signed the test certificates, as a PEM file.
     QString certificateAuthority() const;
+    // Creates a database of that name (which holds no ']'), by CREATE DATABASE through the
+    // server's login.
+    void createDatabase(const std::string& name) const;
 
     // The fault switches of the next logins and requests, one per line ("stall", "down",
     // "drop-after-rows 3", ...); none when empty.
@@ -73,7 +86,7 @@ private:
     QStringList m_arguments;
     QProcess m_process;
     unsigned short m_port = 0;
-    std::string m_password;
+    Login m_login;
 };
 
 // The server of this test process's SQL Server engine, started when first asked for.
