@@ -65,7 +65,8 @@ void runOrFail(const QString& program, const QStringList& arguments)
 TdsTestServer::TdsTestServer() : TdsTestServer(Options{}) {}
 
 TdsTestServer::TdsTestServer(const Options& options)
-    : m_login(options.login.value_or(Login{"sa", randomPassword()}))
+    : m_login(options.login.value_or(Login{"sa", randomPassword()})),
+      m_administrator(Login{"tds_administrator", randomPassword()})
 {
     if (!m_folder.isValid())
         qFatal("no scratch folder for the TDS test server");
@@ -83,6 +84,8 @@ TdsTestServer::TdsTestServer(const Options& options)
                           "--encryption", encryptionName(options.encryption),
                           "--log",        folder + "/log.jsonl",
                           "--faults",     folder + "/faults"};
+    arguments << "--login"
+              << QString::fromStdString(m_administrator.user + ":" + m_administrator.password);
     if (options.encryption != Encryption::NotSupported)
         arguments << "--certificate" << folder + "/certificates/" + options.certificate + ".pem"
                   << "--key" << folder + "/certificates/" + options.certificate + ".key";
@@ -184,8 +187,9 @@ QString TdsTestServer::certificateAuthority() const
 
 void TdsTestServer::createDatabase(const std::string& name) const
 {
-    _ConnectionPtr master = OpenConnection(
-        FormatConnectionString(CString(server()), CString(user()), CString(password()), "master"));
+    _ConnectionPtr master =
+        OpenConnection(FormatConnectionString(CString(server()), CString(m_administrator.user),
+                                              CString(m_administrator.password), "master"));
     OpenRecordset(master, ("CREATE DATABASE [" + name + "]").c_str());
 }
 

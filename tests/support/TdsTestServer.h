@@ -41,8 +41,8 @@ public:
         // Starts the session's TEXTSIZE at SQL Server's 4096 bytes although the login asks
         // for no limit, as a server that ignores the ODBC driver's login flag would.
         bool ignoreOdbcTextSize = false;
-        // The one login the server accepts (a user name without ':'); without it, "sa" with a
-        // password of its own.
+        // The login the server accepts for the test (a user name without ':', other than
+        // "tds_administrator"); without it, "sa" with a password of its own.
         std::optional<Login> login;
     };
 
@@ -61,8 +61,8 @@ public:
     QString storeOf(const std::string& database) const;
     // The certificate authority that signed the test certificates, as a PEM file.
     QString certificateAuthority() const;
-    // Creates a database of that name (which holds no ']'), by CREATE DATABASE through the
-    // server's login.
+    // Creates a database of that name (which holds no ']'), by CREATE DATABASE through a login
+    // of the server's own, whose values need no quoting.
     void createDatabase(const std::string& name) const;
 
     // The fault switches of the next logins and requests, one per line ("stall", "down",
@@ -87,6 +87,7 @@ private:
     QProcess m_process;
     unsigned short m_port = 0;
     Login m_login;
+    Login m_administrator;
 };
 
 // The server of this test process's SQL Server engine, started when first asked for.
