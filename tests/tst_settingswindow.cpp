@@ -42,6 +42,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TypedLoginServer.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -235,6 +236,8 @@ private slots:
     void successfulTestThenCancelWritesNothing();
     void failedTestKeepsWindowAndValues_data();
     void failedTestKeepsWindowAndValues();
+    void testedLoginReachesTheServerAsTyped_data();
+    void testedLoginReachesTheServerAsTyped();
     void otherErrorInTestGivesSysError();
     void longServerIsUsedAndSavedWholeAndReadBackCut();
     void closedProgramFolderSavesToTheUsersCopy();
@@ -752,6 +755,33 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     QCOMPARE(texts(*window), typed);
     QCOMPARE(ReadFileBytes(settingsPath()), old);
     verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::testedLoginReachesTheServerAsTyped_data()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("only the TDS test server shows what reached it of a login");
+    AddTypedLoginRows();
+}
+
+// The login as typed is what the server receives, whether it lets it in or not; one that
+// FreeTDS would read otherwise is refused before anything reaches the server.
+void TestSettingsWindow::testedLoginReachesTheServerAsTyped()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, serverPassword);
+    QFETCH(bool, reaches);
+    QFETCH(bool, connects);
+    const TypedLoginServer server(typed, serverPassword);
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    typeAll(*window, QStringList(server.server()) + typed);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], connects ? kConnected : kConnectionFailed, window.get());
+    QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
+    QCOMPARE(server.connected(), reaches);
 }
 
 void TestSettingsWindow::otherErrorInTestGivesSysError()

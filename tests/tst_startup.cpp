@@ -17,6 +17,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TypedLoginServer.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ private slots:
     void settingTheConnectionStringFails();
     void openFails_data();
     void openFails();
+    void loginReachesTheServerAsWritten_data();
+    void loginReachesTheServerAsWritten();
     void runShowsBoxThenWindowAndEnds();
     void editMenuReadsInChinese();
 
@@ -183,6 +186,40 @@ void TestStartup::openFails()
     verifyConnectionFailureBox(boxes);
     QVERIFY(g_pConnection && !isOpen(g_pConnection));
     QVERIFY(!g_pCommand && !g_pRecordset && !g_pRecordset2);
+}
+
+void TestStartup::loginReachesTheServerAsWritten_data()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("only the TDS test server shows what reached it of a login");
+    AddTypedLoginRows();
+}
+
+// The login as a user wrote it into the settings file, the password in plain text, is what
+// the server receives, whether it lets it in or not; one that FreeTDS would read otherwise is
+// refused before anything reaches the server.
+void TestStartup::loginReachesTheServerAsWritten()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, serverPassword);
+    QFETCH(bool, reaches);
+    QFETCH(bool, connects);
+    const TypedLoginServer server(typed, serverPassword);
+    WriteFileBytes(settingsPath(), ("[DatabaseConfig]\nServer=" + server.server() + "\nDatabase=" +
+                                    typed[0] + "\nUser=" + typed[1] + "\nPWD=" + typed[2] + "\n")
+                                       .toUtf8());
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    if (connects) {
+        QVERIFY(boxes.calls.empty());
+        QVERIFY(isOpen(g_pConnection));
+    } else {
+        verifyConnectionFailureBox(boxes);
+        QVERIFY(g_pConnection && !isOpen(g_pConnection));
+    }
+    QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
+    QCOMPARE(server.connected(), reaches);
 }
 
 void TestStartup::runShowsBoxThenWindowAndEnds()
