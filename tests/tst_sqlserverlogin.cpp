@@ -244,24 +244,21 @@ void TestSqlServerLogin::loginTravelsOnlyInsideTls()
 void TestSqlServerLogin::certificateIsCheckedForADescribedServer_data()
 {
     QTest::addColumn<QString>("certificate");
-    // The "ca file" of the server's section in FreeTDS's configuration; none: no section.
+    // The "ca file" of the server's section in FreeTDS's configuration ("ca": the tests' own
+    // authority); empty: no section.
     QTest::addColumn<QString>("authorities");
     QTest::addColumn<bool>("connects");
-    QTest::newRow("not described, the host's") << "host"
-                                               << "" << true;
-    QTest::newRow("not described, another host's") << "other"
-                                                   << "" << true;
-    QTest::newRow("not described, expired") << "expired"
-                                            << "" << true;
-    QTest::newRow("described, the host's") << "host"
-                                           << "ca" << true;
-    QTest::newRow("described, another host's") << "other"
-                                               << "ca" << false;
-    QTest::newRow("described, expired") << "expired"
-                                        << "ca" << false;
+    const QString none;
+    const QString ours = "ca";
+    const QString systems = "system";
+    QTest::newRow("not described, the host's") << "host" << none << true;
+    QTest::newRow("not described, another host's") << "other" << none << true;
+    QTest::newRow("not described, expired") << "expired" << none << true;
+    QTest::newRow("described, the host's") << "host" << ours << true;
+    QTest::newRow("described, another host's") << "other" << ours << false;
+    QTest::newRow("described, expired") << "expired" << ours << false;
     // The tests' own authority is none of the system's.
-    QTest::newRow("described with the system's authorities") << "host"
-                                                             << "system" << false;
+    QTest::newRow("described with the system's authorities") << "host" << systems << false;
 }
 
 // A certificate is checked only for a server that the user described to FreeTDS with the
