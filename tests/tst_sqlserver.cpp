@@ -64,7 +64,9 @@ private slots:
 // it for an ODBC login would: the list shows the content whole, and a modify stores it whole.
 void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
 {
-    TdsTestServer server(TdsTestServer::Options{.ignoreOdbcTextSize = true});
+    TdsTestServer::Options cutting;
+    cutting.ignoreOdbcTextSize = true;
+    TdsTestServer server(cutting);
     ArticleWindowFixture fixture(std::make_unique<ScratchDatabase>(server));
     ScratchDatabase& db = fixture.db();
     const std::string content = QString(1 << 20, QChar(0x6587)).toStdString() + "end";
