@@ -502,7 +502,7 @@ void TestSettingsWindow::saveToDamagedFileIsReported_data()
         << "full" << QStringList({"server", "database", "user", "password"});
     // Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
     QTest::newRow("file longer than what is read")
-        << "long" << QStringList({"127.0.0.1", "", "sa", "908172"});
+        << "long" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
 }
 
 void TestSettingsWindow::saveToDamagedFileIsReported()

@@ -36,6 +36,12 @@ class Faults:
     def active(self, name):
         return name in self._read()[1]
 
+    def writing_with(self, name):
+        """The file's writing while it holds the switch, else None: each writing that turns it
+        on counts once, however soon another follows."""
+        writing, switches = self._read()
+        return writing if name in switches else None
+
     def rows_before_drop(self):
         """(N, the file's writing) of drop-after-rows while it is armed, else None."""
         writing, switches = self._read()

@@ -66,17 +66,17 @@ class Server:
     def watch_for_down(self):
         """A server that goes down ends the connections it has at once, not at their next
         request: the faults file is looked at a few times a second."""
-        was_down = False
+        acted_on = None
         while True:
             time.sleep(DOWN_POLL_SECONDS)
-            down = self.faults.active('down')
-            if down and not was_down:
+            writing = self.faults.writing_with('down')
+            if writing is not None and writing != acted_on:
                 with self.lock:
                     ended = list(self.sessions)
                     for running in ended:
                         running.close()
                 self.log.write(None, 'fault', fault='down', ended=len(ended))
-            was_down = down
+                acted_on = writing
 
     def forget(self, ended):
         with self.lock:

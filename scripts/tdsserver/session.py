@@ -56,17 +56,18 @@ class Session(threading.Thread):
         facts = prelogin.client_facts(prelogin.parse(message[1]))
         self.log('prelogin', **facts)
         answer, outcome = prelogin.negotiate(facts['encryption'], self.server.encryption)
+        encrypted = outcome in (prelogin.LOGIN_ONLY, prelogin.FULL)
+        # Logged before the answer, which a client without encryption may act on at once.
+        if not encrypted:
+            self.log('tls', answer=answer, negotiated='none', version=None)
         self.connection.send_message(packets.REPLY, prelogin.answer(answer))
         if outcome == prelogin.SERVER_ENDS:
-            self.log('tls', answer=answer, negotiated='none', version=None)
             return False
-        version = None
-        if outcome in (prelogin.LOGIN_ONLY, prelogin.FULL):
+        if encrypted:
             session = tls.Tls(self.server.tls_context)
             version = session.handshake(self.connection)
             self.connection.start_tls(session)
-        negotiated = outcome if outcome in (prelogin.LOGIN_ONLY, prelogin.FULL) else 'none'
-        self.log('tls', answer=answer, negotiated=negotiated, version=version)
+            self.log('tls', answer=answer, negotiated=outcome, version=version)
         return self.log_in(outcome)
 
     def log_in(self, outcome):
