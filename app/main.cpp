@@ -1,8 +1,8 @@
-#include "ProgramResources.h"
+#include "ProgramRegistration.h"
 #include "WinApp.h"
 
 int main(int argc, char** argv)
 {
-    AfxSetResourceHandle(&ProgramResources());
+    RegisterProgram();
     return AfxWinMain(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Dialog templates 102, 129 and 130. Positions and sizes are x, y, width, height in dialog units.
+// One row a control, in template order; rows alike in shape each hold their own control.
 
 #include "Resource.h"
 #include "ResourceTables.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// Resource ids of the templates, the icon and the controls.
+// Resource ids of the templates, the icon and the controls, one a line as the toolkit lists its
+// own constants.
 
 constexpr unsigned IDD_QUILLORY_DIALOG = 102;
 constexpr unsigned IDR_MAINFRAME = 128;

@@ -1,13 +1,31 @@
 // What a screen reader reads for each edit and combo box of the three windows: the static text
-// that labels it.
+// that labels it; and for each list, which no label names, what it lists.
+
+#include <memory>
 
 #include <QAccessible>
 #include <QTest>
 
+#include "CategoryDlg.h"
 #include "Dialog.h"
+#include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
+#include "QuilloryDlg.h"
 #include "Resource.h"
 #include "WinApp.h"
+
+namespace {
+
+// The window as the program opens it, its set-up included; with no database its loads fail,
+// which the recorder of the test answers.
+std::unique_ptr<CDialog> programWindow(unsigned templateId)
+{
+    if (templateId == IDD_QUILLORY_DIALOG)
+        return std::make_unique<CQuilloryDlg>();
+    return std::make_unique<CCategoryDlg>();
+}
+
+} // namespace
 
 class TestAccessibility : public QObject
 {
@@ -16,6 +34,8 @@ class TestAccessibility : public QObject
 private slots:
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
+    void listsAreNamedForWhatTheyList_data();
+    void listsAreNamedForWhatTheyList();
 };
 
 void TestAccessibility::fieldsAreNamedByTheirLabels_data()
@@ -58,6 +78,33 @@ void TestAccessibility::fieldsAreNamedByTheirLabels()
     const auto labels = read->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.front().first->text(QAccessible::Name), name);
+}
+
+void TestAccessibility::listsAreNamedForWhatTheyList_data()
+{
+    QTest::addColumn<unsigned>("dialog");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("102, articles") << IDD_QUILLORY_DIALOG << 1006 << "文章列表";
+    QTest::newRow("130, categories") << IDD_CATEGORY_DIALOG << 1022 << "类别列表";
+}
+
+void TestAccessibility::listsAreNamedForWhatTheyList()
+{
+    QFETCH(unsigned, dialog);
+    QFETCH(int, id);
+    QFETCH(QString, name);
+    CWinApp app;
+    MessageBoxRecorder boxes;
+    const std::unique_ptr<CDialog> window = programWindow(dialog);
+    window->Create();
+    CWnd* list = window->GetDlgItem(id);
+    QVERIFY(list);
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(NativeWidget(*list));
+    QVERIFY(read && read->isValid());
+    QCOMPARE(read->role(), QAccessible::Table);
+    QCOMPARE(read->text(QAccessible::Name), name);
 }
 
 QTEST_MAIN(TestAccessibility)

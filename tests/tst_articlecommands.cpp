@@ -475,8 +475,7 @@ void TestArticleCommands::reloadFailingAfterTheStatement()
     // While the first box is up, the category table goes away under another name: Add's
     // insert has run by then, Modify's update and Delete's delete need only Article, and the
     // list query after them fails.
-    m_fixture->boxes().onNext(
-        [this] { db().execute("ALTER TABLE Category RENAME TO CategoryGone"); });
+    m_fixture->boxes().onNext([this] { db().renameTable("Category", "CategoryGone"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(takeBoxes(), boxes);

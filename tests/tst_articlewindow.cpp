@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLines.h"
 #include "Dialog.h"
 #include "DialogControl.h"
 #include "MessageBoxRecorder.h"
@@ -17,6 +18,7 @@
 #include "Resource.h"
 #include "ServerConnectionEnder.h"
 #include "SharedObjectsReset.h"
+#include "TdsTestServer.h"
 
 namespace {
 
@@ -54,13 +56,38 @@ private slots:
     void textTheDriverCannotHandOverFailsTheLoad_data();
     void textTheDriverCannotHandOverFailsTheLoad();
     void serverEndedDuringTheLoadShowsTheLoadFailure();
+    void connectionEndedMidResultKeepsTheRowsRead();
 
 private:
     // The one box of a failed load, owned by the window, which has opened all the same.
     void verifyOneLoadFailureBox(const MessageBoxRecorder& boxes);
+    static void addCategoryWithoutName(ScratchDatabase& db);
 
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
+
+// A category whose name is null, which no article has: the article list, which joins each
+// article to its category, never meets it; the category box's fill does, and cannot take it
+// as text.
+void TestArticleWindow::addCategoryWithoutName(ScratchDatabase& db)
+{
+    if (CurrentEngine() == Engine::PostgreSql) {
+        db.execute("ALTER TABLE Category ALTER COLUMN CategoryName DROP NOT NULL");
+    } else {
+        // The table is made anew without the NOT NULL, and what names it goes first: SQLite's
+        // triggers, SQL Server's reference.
+        db.dropCategoryReference();
+        db.execute(CurrentEngine() == Engine::Sqlite
+                       ? "CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)"
+                       : "CREATE TABLE Loose (ID INT IDENTITY(1, 1) PRIMARY KEY, "
+                         "CategoryName NVARCHAR(100) NULL)");
+        db.execute(
+            "INSERT INTO Loose (CategoryName) SELECT CategoryName FROM Category ORDER BY ID");
+        db.execute("DROP TABLE Category");
+        db.renameTable("Loose", "Category");
+    }
+    db.execute("INSERT INTO Category (CategoryName) VALUES (NULL)");
+}
 
 void TestArticleWindow::init()
 {
@@ -466,22 +493,27 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("no shared recordset") << "none";
     QTest::newRow("article query refused") << "articles";
+    QTest::newRow("category load failing alone, the articles loaded") << "categories";
 }
 
 void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
 {
     QFETCH(QString, failure);
     ScratchDatabase& db = m_fixture->db();
-    db.addCategory("kept");
-    if (failure == "articles") {
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    if (failure == "articles")
         db.execute("DROP TABLE Article");
+    if (failure == "categories")
+        addCategoryWithoutName(db);
+    if (failure != "none")
         m_fixture->connect();
-    }
     MessageBoxRecorder boxes;
     m_fixture->open();
 
     verifyOneLoadFailureBox(boxes);
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
+    QCOMPARE(m_fixture->rows(),
+             failure == "categories" ? Rows({{"1", "listed", "c", "a", "kept"}}) : Rows());
 }
 
 void TestArticleWindow::failedReloadKeepsTheRows()
@@ -495,7 +527,7 @@ void TestArticleWindow::failedReloadKeepsTheRows()
     const Rows loaded = {{"1", "first", "c1", "a1", "k"}, {"2", "second", "c2", "a2", "k"}};
     QCOMPARE(m_fixture->rows(), loaded);
 
-    db.execute("ALTER TABLE Article RENAME TO Renamed");
+    db.renameTable("Article", "Renamed");
     QVERIFY_THROWS_EXCEPTION(_com_error, m_fixture->window().LoadArticles());
     QCOMPARE(m_fixture->rows(), loaded);
     QCOMPARE(m_fixture->list().model()->rowCount(), 2);
@@ -516,8 +548,13 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad_data()
 void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
 {
     QFETCH(QByteArray, title);
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("FreeTDS hands every text over as wide text, in which SQL Server's reach the "
+              "component as they are kept; the TDS test server keeps its texts as UTF-8 and "
+              "holds none that is not");
     m_fixture.reset();
-    m_fixture = std::make_unique<ArticleWindowFixture>(ServerEncoding::Bytes);
+    m_fixture = std::make_unique<ArticleWindowFixture>(
+        std::make_unique<ScratchDatabase>(ServerEncoding::Bytes));
     ScratchDatabase& db = m_fixture->db();
     const int id = db.addCategory("k");
     db.addArticle("placeholder", "c1", "a1", id);
@@ -561,6 +598,34 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
         verifyOneLoadFailureBox(boxes);
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
+}
+
+// The connection ends while the rows come: the window opens with the box of a failed load and
+// the rows the component had read before, its first block of 256, and the program goes on.
+void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("the TDS test server alone ends a connection in the middle of a result");
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("k");
+    db.fill("INSERT INTO Article (Title, Body, Author, CategoryId) WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+            "SELECT 'title ' || i, 'body', 'author', 1 FROM n");
+    m_fixture->connect();
+    // The server sends 450 rows, in whole packets, and ends the connection: the component's
+    // reading of its second block of 256 rows meets the end.
+    EngineTdsServer().setFaults({"drop-after-rows 450"});
+    MessageBoxRecorder boxes;
+    m_fixture->open();
+
+    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(m_fixture->list().model()->rowCount(), 256);
+    QCOMPARE(m_fixture->list().model()->index(255, 1).data().toString(), QString("title 256"));
+    boxes.calls.clear();
+    m_fixture->clickButton(IDC_BUTTON_ADD);
+    QCOMPARE(BoxLines(boxes.calls),
+             QStringList({"tst_articlewindow | 操作失败 | exclamation | OK"}));
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
 }
 
 QTEST_MAIN(TestArticleWindow)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -67,16 +68,17 @@ QString oneMegabyte()
 }
 
 // The texts of the table in one field. The drivers end a text at a NUL character, so the
-// component refuses one; PostgreSQL refuses a text longer than the field's VARCHAR column.
-void addFieldRows(const char* field, int id, bool limitedOnPostgreSql)
+// component refuses one; PostgreSQL and SQL Server refuse a text longer than the field's
+// column of limited length.
+void addFieldRows(const char* field, int id, bool limitedLength)
 {
-    const bool postgreSql = CurrentEngine() == Engine::PostgreSql;
+    const bool limits = CurrentEngine() != Engine::Sqlite;
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("refused");
     const auto row = [&](const char* name, const QString& input, bool tooLong) {
         QTest::newRow(qPrintable(QString("%1 in the %2").arg(name, field)))
-            << id << input << (tooLong && limitedOnPostgreSql && postgreSql ? "too long" : "");
+            << id << input << (tooLong && limitedLength && limits ? "too long" : "");
     };
     row("1 MB text", oneMegabyte(), true);
     row("characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", false);
@@ -101,12 +103,13 @@ class TestBadInput : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
     void articleFieldsKeepTheText_data();
     void articleFieldsKeepTheText();
     void categoryNameKeepsTheText_data();
     void categoryNameKeepsTheText();
-    void namesDifferingInCaseOrTrailingBlanksAreOthers();
+    void caseAndTrailingBlanksCountAsTheDatabaseCompares();
     void settingsComeBackFromTheFile_data();
     void settingsComeBackFromTheFile();
     void refusedSettingChangesNoOther_data();
@@ -115,13 +118,37 @@ private slots:
 private:
     std::unique_ptr<ArticleWindowFixture> m_articles;
     std::unique_ptr<CategoryEditorFixture> m_categories;
+    // The working folder while a test runs: the SQLite driver makes a database file there for
+    // each relative name that the settings window's test tries.
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QStringList m_programFolderBefore;
 };
+
+namespace {
+
+QStringList programFolderEntries()
+{
+    return QDir(text(ProgramFolder()))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void TestBadInput::init()
+{
+    m_programFolderBefore = programFolderEntries();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_scratch->path()));
+}
 
 void TestBadInput::cleanup()
 {
     theApp.m_pMainWnd = nullptr;
     m_articles.reset();
     m_categories.reset();
+    QDir::setCurrent(text(ProgramFolder()));
+    m_scratch.reset();
+    QCOMPARE(programFolderEntries(), m_programFolderBefore);
 }
 
 void TestBadInput::articleFieldsKeepTheText_data()
@@ -236,9 +263,10 @@ void TestBadInput::categoryNameKeepsTheText()
     QVERIFY(name.text() == input);
 }
 
-// The lookup compares exactly: a name that differs only in case or in a trailing blank is
-// another name, unlike SQL Server's comparison that ignores trailing blanks.
-void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
+// The lookup compares as the database does. SQLite and PostgreSQL compare exactly: a name that
+// differs only in case or in a trailing blank is another name. SQL Server's comparison ignores
+// both, so each of them is the name that exists, also for the category that has it.
+void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
 {
     m_categories = std::make_unique<CategoryEditorFixture>();
     m_categories->openOn({"Poetry"});
@@ -252,6 +280,14 @@ void TestBadInput::namesDifferingInCaseOrTrailingBlanksAreOthers()
     m_categories->boxes().answerNext(IDYES);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
+    if (CurrentEngine() == Engine::SqlServer) {
+        const QString exists = appBox("添加失败,已存在相同项");
+        QCOMPARE(BoxLines(m_categories->boxes().calls),
+                 QStringList({exists, exists, exists, exists, question("确实要修改数据吗?"),
+                              appBox("更新失败,已存在相同项")}));
+        QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
+        return;
+    }
     QCOMPARE(BoxLines(m_categories->boxes().calls),
              QStringList({prompt("操作成功."), prompt("操作成功."), prompt("操作成功."),
                           appBox("添加失败,已存在相同项"), question("确实要修改数据吗?"),
@@ -300,8 +336,10 @@ void TestBadInput::settingsComeBackFromTheFile_data()
         row("blanks around", "  blanks around  ", "  blanks around  ", true);
         row("quotes", "\"double\" and 'single'", "\"double\" and 'single'", true);
         row("a value in quotes", "\"quoted\"", "\"quoted\"", true);
-        // A NUL ends the value, as the profile functions take it.
-        row("a NUL character", QString("before") + QChar(0) + "after", "before", true);
+        // A NUL would end the value in the file, and is refused; in the password it is kept
+        // in the protected form, and ends the password where the password is used.
+        row("a NUL character", QString("before") + QChar(0) + "after", password ? "before" : "",
+            password);
     }
 }
 
@@ -361,14 +399,31 @@ void TestBadInput::settingsComeBackFromTheFile()
 void TestBadInput::refusedSettingChangesNoOther_data()
 {
     QTest::addColumn<int>("field");
-    QTest::newRow("a line break in the database") << int(IDC_EDIT_DATABASE);
-    QTest::newRow("a line break in the user") << int(IDC_EDIT_USER);
+    QTest::addColumn<QString>("value");
+    const struct
+    {
+        const char* name;
+        int id;
+    } fields[] = {
+        {"server", IDC_EDIT_SERVER}, {"database", IDC_EDIT_DATABASE}, {"user", IDC_EDIT_USER}};
+    for (const auto& [name, id] : fields) {
+        QTest::newRow(qPrintable(QString("a line feed in the %1").arg(name)))
+            << id << QString("first\nsecond");
+        QTest::newRow(qPrintable(QString("a lone CR in the %1").arg(name)))
+            << id << QString("first\rsecond");
+        QTest::newRow(qPrintable(QString("a NUL in the %1").arg(name)))
+            << id << QString("first") + QChar(0) + "second";
+    }
 }
 
-// A save is refused whole: the values before the refused one are not written either.
+// A save is refused whole: the other values are not written either.
 void TestBadInput::refusedSettingChangesNoOther()
 {
     QFETCH(int, field);
+    QFETCH(QString, value);
+    // A user without a key yet: the refused save must not make one either.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     m_articles = std::make_unique<ArticleWindowFixture>();
     m_articles->connect();
     const QString file = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
@@ -377,15 +432,19 @@ void TestBadInput::refusedSettingChangesNoOther()
     CDatabaseConfigDlg window;
     window.Create();
 
-    paste(DialogEdit(window, IDC_EDIT_SERVER), "新服务器");
-    paste(DialogEdit(window, field), "first\nsecond");
+    const int other = field == IDC_EDIT_SERVER ? IDC_EDIT_DATABASE : IDC_EDIT_SERVER;
+    paste(DialogEdit(window, other), "新的值");
+    paste(DialogEdit(window, field), value);
     ClickDialogControl(window, IDOK);
 
     QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
     QVERIFY(NativeWidget(window)->isVisible());
-    QCOMPARE(DialogEdit(window, IDC_EDIT_SERVER).text(), QString("新服务器"));
+    QCOMPARE(DialogEdit(window, other).text(), QString("新的值"));
+    QVERIFY(DialogEdit(window, field).text() == value);
     QVERIFY(QFile::exists(file));
     QCOMPARE(ReadFileBytes(file), before);
+    QCOMPARE(QDir(config.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestBadInput)

@@ -66,15 +66,10 @@ QStringList shownBoxes(const MessageBoxRecorder& boxes, const CWnd* owner)
     return shown;
 }
 
-void renameTable(ScratchDatabase& db, const char* from, const char* to)
-{
-    db.execute((std::string("ALTER TABLE ") + from + " RENAME TO " + to).c_str());
-}
-
 // The database refuses to store the name "refused", whether added or given by a rename.
 void refuseName(ScratchDatabase& db)
 {
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (CurrentEngine() != Engine::Sqlite) {
         db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
                    "CHECK (CategoryName <> 'refused')");
         return;
@@ -219,7 +214,7 @@ void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
     db.addCategory("kept");
     if (connected) {
         m_fixture->connect();
-        renameTable(db, "Category", "CategoryAway");
+        db.renameTable("Category", "CategoryAway");
     }
     m_fixture->open();
 
@@ -500,10 +495,10 @@ void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate()
 
     MessageBoxRecorder& boxes = m_fixture->boxes();
     const auto away = [&db] {
-        renameTable(db, "Category", "CategoryAway");
+        db.renameTable("Category", "CategoryAway");
     };
     const auto back = [&db] {
-        renameTable(db, "CategoryAway", "Category");
+        db.renameTable("CategoryAway", "Category");
     };
     if (failure == "renamed") {
         if (button == IDC_BUTTON_CATEGORY_EDIT) {

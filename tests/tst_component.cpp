@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "Ado.h"
+#include "AdoErrors.h"
 #include "DecimalCommaLocale.h"
 #include "ErrorOf.h"
 #include "Listener.h"
@@ -19,6 +20,23 @@ namespace {
 CString text(const _RecordsetPtr& recordset, long column)
 {
     return _bstr_t(recordset->GetFields()->GetItem(column)->GetValue());
+}
+
+// A table of two whole numbers, 32 and 64 bits wide, and four floating-point numbers.
+const char* numbersTable()
+{
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, Large REAL, "
+               "Seven REAL, Fraction REAL)";
+    case Engine::PostgreSql:
+        return "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
+               "Large double precision, Seven double precision, Fraction double precision)";
+    case Engine::SqlServer:
+        return "CREATE TABLE Numbers (Small INT, Big BIGINT, Tenth FLOAT, Large FLOAT, "
+               "Seven FLOAT, Fraction FLOAT)";
+    }
+    return "";
 }
 
 } // namespace
@@ -33,6 +51,7 @@ private slots:
     void creation();
     void emptyPointerRaisesEPointer();
     void closeOnClosedRecordsetChangesNothing();
+    void secondOpenOfAnOpenRecordsetIsRefused();
     void emptyResultIsAtEndAtOnce();
     void recordCountCountsRows();
     void rowsBeyondOneBlockComeInOrder_data();
@@ -110,6 +129,28 @@ void TestComponent::closeOnClosedRecordsetChangesNothing()
     QVERIFY(FAILED(ErrorOf([&] { recordset->GetadoEOF(); })));
 }
 
+// As ADO refuses it: an open recordset must be closed before it runs another statement, and
+// the refused Open leaves it on the rows it had.
+void TestComponent::secondOpenOfAnOpenRecordsetIsRefused()
+{
+    for (const char* name : {"first", "second"})
+        m_db->addCategory(name);
+    const _RecordsetPtr recordset =
+        OpenRecordset(m_connection, "SELECT CategoryName FROM Category ORDER BY ID");
+    QCOMPARE(ErrorOf([&] {
+                 recordset->Open(
+                     {_bstr_t("INSERT INTO Category (CategoryName) VALUES ('third')"), {}},
+                     m_connection.GetInterfacePtr(), adOpenKeyset, adLockOptimistic, adCmdText);
+             }),
+             adErrObjectOpen);
+
+    QCOMPARE(recordset->GetState(), long(adStateOpen));
+    QCOMPARE(text(recordset, 0).str(), std::string("first"));
+    recordset->MoveNext();
+    QCOMPARE(text(recordset, 0).str(), std::string("second"));
+    QCOMPARE(m_db->query("SELECT COUNT(*) FROM Category").at(0).at(0).str(), std::string("2"));
+}
+
 void TestComponent::emptyResultIsAtEndAtOnce()
 {
     const _RecordsetPtr recordset = OpenRecordset(m_connection, "SELECT ID FROM Category");
@@ -151,8 +192,8 @@ void TestComponent::rowsBeyondOneBlockComeInOrder_data()
 void TestComponent::rowsBeyondOneBlockComeInOrder()
 {
     QFETCH(int, countAskedAt);
-    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+               "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const _RecordsetPtr recordset =
         OpenRecordset(m_connection, "SELECT CategoryName FROM Category ORDER BY ID");
     QStringList names;
@@ -172,11 +213,14 @@ void TestComponent::rowsBeyondOneBlockComeInOrder()
 // read, and the failure ends the result.
 void TestComponent::failureWhileReadingKeepsTheRowsBefore()
 {
-    if (CurrentEngine() != Engine::Sqlite)
+    if (CurrentEngine() == Engine::PostgreSql)
         QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
               "Open");
-    m_db->execute("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                  "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("the TDS test server computes as SQLite does; a result that fails on its way is "
+              "the connection ended mid-result, in tst_serverfault");
+    m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+               "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const char* failing = "SELECT CASE WHEN ID = 500 THEN abs(-9223372036854775807 - 1) ELSE ID "
                           "END FROM Category ORDER BY ID";
     const _RecordsetPtr recordset = OpenRecordset(m_connection, failing);
@@ -208,12 +252,7 @@ void TestComponent::valuesConvertToText()
         QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
     }
     const int id = m_db->addCategory("");
-    const bool sqlite = CurrentEngine() == Engine::Sqlite;
-    m_db->execute(sqlite ? "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, "
-                           "Large REAL, Seven REAL, Fraction REAL)"
-                         : "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double "
-                           "precision, Large double precision, Seven double precision, "
-                           "Fraction double precision)");
+    m_db->execute(numbersTable());
     m_db->execute(
         "INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20, 1234567.0, 1234567.25)");
     const _RecordsetPtr recordset =
@@ -339,8 +378,10 @@ void TestComponent::timeoutsHaveTheComponentDefaults()
 
 void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver opens a file");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("FreeTDS's login time-out is tried in tst_freetds");
     Listener silent(0, Listener::Behaviour::StaySilent);
     QVERIFY(silent.listening());
     _ConnectionPtr connection;
@@ -372,8 +413,10 @@ void TestComponent::punctuationInThePasswordReachesTheServer_data()
 // server checks it, is the one given.
 void TestComponent::punctuationInThePasswordReachesTheServer()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver has no logins");
+    if (CurrentEngine() == Engine::SqlServer)
+        QSKIP("logins through FreeTDS are tried in tst_freetds, on servers with those logins");
     QFETCH(QString, password);
     const std::string role = "quillory_test_login_" + std::to_string(getpid());
     m_db->execute(("DROP ROLE IF EXISTS " + role).c_str());

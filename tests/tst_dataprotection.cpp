@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DataProtection.h"
+#include "UserConfigDir.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -28,10 +30,13 @@ class TestDataProtection : public QObject
 private slots:
     void init();
     void firstProtectionMakesPrivateKey();
+    void keyLivesInTheFolderTheProgramNames();
     void unprotectMakesNoKey();
     void roundTripAndTamper();
     void refusesKeyOthersCanUse_data();
     void refusesKeyOthersCanUse();
+    void refusesKeyOfAnotherLength_data();
+    void refusesKeyOfAnotherLength();
     void refusesKeyOfAnotherUser();
 
 private:
@@ -60,6 +65,20 @@ void TestDataProtection::firstProtectionMakesPrivateKey()
     std::string plain;
     QVERIFY(UnprotectUserData(sealed, plain));
     QCOMPARE(plain, std::string("p"));
+}
+
+// The platform keeps no folder of its own: another program names another one.
+void TestDataProtection::keyLivesInTheFolderTheProgramNames()
+{
+    SetProgramFolderName("Another Program");
+    std::string sealed;
+    const bool protectedData = ProtectUserData("p", sealed);
+    const std::string keyPath = UserKeyPath();
+    SetProgramFolderName("Quillory");
+    QVERIFY(protectedData);
+    QCOMPARE(keyPath, m_config->path().toStdString() + "/Another Program/user.key");
+    QVERIFY(QFile::exists(QString::fromStdString(keyPath)));
+    QVERIFY(!QFile::exists(m_config->path() + "/Quillory"));
 }
 
 void TestDataProtection::unprotectMakesNoKey()
@@ -101,6 +120,40 @@ void TestDataProtection::refusesKeyOthersCanUse()
     std::string plain;
     QVERIFY(!UnprotectUserData(sealed, plain));
     QVERIFY(!ProtectUserData("p", sealed));
+}
+
+void TestDataProtection::refusesKeyOfAnotherLength_data()
+{
+    // The key's own 32 bytes stay at the start of the longer files.
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("one byte longer") << QByteArray("x") << 32;
+    QTest::newRow("twice as long") << QByteArray(32, 'x') << 32;
+    QTest::newRow("one byte shorter") << QByteArray() << 31;
+}
+
+// A key file of another length is no key this program wrote: not used by its first 32 bytes,
+// and not replaced by a new key either.
+void TestDataProtection::refusesKeyOfAnotherLength()
+{
+    QFETCH(QByteArray, appended);
+    QFETCH(int, kept);
+    std::string sealed;
+    QVERIFY(ProtectUserData("p", sealed));
+    const QString path = QString::fromStdString(UserKeyPath());
+    QFile key(path);
+    QVERIFY(key.open(QIODevice::ReadWrite));
+    const QByteArray changed = key.readAll().left(kept) + appended;
+    QVERIFY(key.resize(0));
+    QCOMPARE(key.write(changed), qint64(changed.size()));
+    key.close();
+    QCOMPARE(modeOf(UserKeyPath()), mode_t(0600));
+
+    std::string plain;
+    QVERIFY(!UnprotectUserData(sealed, plain));
+    QVERIFY(!ProtectUserData("p", sealed));
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    QCOMPARE(key.readAll(), changed);
 }
 
 void TestDataProtection::refusesKeyOfAnotherUser()

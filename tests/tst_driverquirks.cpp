@@ -2,10 +2,12 @@
 // string out again for the drivers that read values in a way of their own, and how it
 // exchanges values with each driver.
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DriverQuirks.h"
 #include "ErrorOf.h"
+#include "FileContents.h"
 
 class TestDriverQuirks : public QObject
 {
@@ -18,6 +20,8 @@ private slots:
     void valueTheDriverCannotReadIsRefused();
     void transferByDriver_data();
     void transferByDriver();
+    void serverDescribedToFreeTdsGoesByItsSection_data();
+    void serverDescribedToFreeTdsGoesByItsSection();
 };
 
 void TestDriverQuirks::adjust_data()
@@ -27,31 +31,39 @@ void TestDriverQuirks::adjust_data()
     QTest::addColumn<QString>("expected");
     const QString tds = "driver={/usr/lib/odbc/libtdsodbc.so};";
     const QString tdsOut = "driver=/usr/lib/odbc/libtdsodbc.so;";
+    const QString tdsAdded = ";Encryption=require;TextSize=2147483647";
     QTest::newRow("FreeTDS, bare host")
-        << tds + "SERVER=db;UID=sa" << 30L << tdsOut + "SERVER=db;UID=sa;Port=1433;TDS_Version=7.3";
+        << tds + "SERVER=db;UID=sa" << 30L
+        << tdsOut + "SERVER=db;UID=sa;Port=1433;TDS_Version=7.3" + tdsAdded;
     QTest::newRow("FreeTDS, host and port")
-        << tds + "SERVER=db,1500;UID=sa" << 30L << tdsOut + "SERVER=db,1500;UID=sa;TDS_Version=7.3";
+        << tds + "SERVER=db,1500;UID=sa" << 30L
+        << tdsOut + "SERVER=db,1500;UID=sa;TDS_Version=7.3" + tdsAdded;
     QTest::newRow("FreeTDS, named instance")
-        << tds + "SERVER=db\\SQLEXPRESS" << 30L << tdsOut + "SERVER=db\\SQLEXPRESS;TDS_Version=7.3";
-    QTest::newRow("FreeTDS, version given")
-        << tds + "SERVER=db,1;TDS_Version=8.0" << 30L << tdsOut + "SERVER=db,1;TDS_Version=8.0";
+        << tds + "SERVER=db\\SQLEXPRESS" << 30L
+        << tdsOut + "SERVER=db\\SQLEXPRESS;TDS_Version=7.3" + tdsAdded;
+    QTest::newRow("FreeTDS, version and text size given")
+        << tds + "SERVER=db,1;TDS_Version=8.0;TextSize=100" << 30L
+        << tdsOut + "SERVER=db,1;TDS_Version=8.0;TextSize=100;Encryption=require";
+    QTest::newRow("FreeTDS, encryption is required whatever was given")
+        << tds + "SERVER=db,1;Encryption=off" << 30L
+        << tdsOut + "SERVER=db,1;Encryption=require;TDS_Version=7.3;TextSize=2147483647";
     QTest::newRow("FreeTDS, a closing brace without braces")
         << tds + "SERVER=db,1;PWD={a}}b};TDS_Version=7.3" << 30L
-        << tdsOut + "SERVER=db,1;PWD=a}b;TDS_Version=7.3";
+        << tdsOut + "SERVER=db,1;PWD=a}b;TDS_Version=7.3" + tdsAdded;
     QTest::newRow("FreeTDS, a semicolon in braces")
         << tds + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3" << 30L
-        << tdsOut + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3";
+        << tdsOut + "SERVER=db,1;PWD={ a;b };TDS_Version=7.3" + tdsAdded;
     QTest::newRow("SQLite streams its rows and waits for locks")
         << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << 30L
-        << "driver=/usr/lib/odbc/libsqlite3odbc.so;DATABASE=/tmp/a.db;StepAPI=1;Timeout=30000";
+        << "driver=/usr/lib/odbc/libsqlite3odbc.so;DATABASE=/tmp/a.db;StepAPI=1;Timeout=15000";
     QTest::newRow("SQLite, braces and blanks as they are")
         << "driver=/x/libsqlite3odbc.so;DATABASE={/tmp/a}} b .db }" << 5L
-        << "driver=/x/libsqlite3odbc.so;DATABASE=/tmp/a} b .db ;StepAPI=1;Timeout=5000";
+        << "driver=/x/libsqlite3odbc.so;DATABASE=/tmp/a} b .db ;StepAPI=1;Timeout=2500";
     QTest::newRow("SQLite, no command time-out")
         << "driver=/x/libsqlite3odbc.so" << 0L
         << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
     QTest::newRow("SQLite, a time-out beyond the driver's count")
-        << "driver=/x/libsqlite3odbc.so" << 3000000L
+        << "driver=/x/libsqlite3odbc.so" << 5000000L
         << "driver=/x/libsqlite3odbc.so;StepAPI=1;Timeout=2147483647";
     QTest::newRow("SQLite, set already") << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7" << 30L
                                          << "driver=/x/libsqlite3odbc.so;StepAPI=0;Timeout=7";
@@ -122,6 +134,47 @@ void TestDriverQuirks::transferByDriver()
     QCOMPARE(transfer.utf8Texts, utf8Texts);
     QCOMPARE(transfer.checkedBefore, checkedBefore);
     QCOMPARE(transfer.blocks, blocks);
+}
+
+void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
+{
+    QTest::addColumn<QByteArray>("configuration");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("expected");
+    const QByteArray described = "[global]\n\ttds version = auto\n"
+                                 "; a comment\n  [Checked.Example]  \n\thost = db.example\n"
+                                 "\tca file = /etc/ssl/certs/ca-certificates.crt\n";
+    const QString added = ";TDS_Version=7.3;Encryption=require;TextSize=2147483647";
+    QTest::newRow("its section, in another letter case") << described << "checked.example"
+                                                         << "Servername=checked.example" + added;
+    QTest::newRow("a server with a port of its own") << QByteArray("[db,1500]\n") << "db,1500"
+                                                     << "Servername=db,1500" + added;
+    QTest::newRow("no section of that name") << described << "db.example"
+                                             << "SERVER=db.example;Port=1433" + added;
+    QTest::newRow("only a key of that name") << QByteArray("[global]\nchecked = yes\n") << "checked"
+                                             << "SERVER=checked;Port=1433" + added;
+    QTest::newRow("blanks inside the brackets, as FreeTDS reads them")
+        << QByteArray("[ db ]\n") << "db"
+        << "SERVER=db;Port=1433" + added;
+    QTest::newRow("the global section describes no server") << described << "global"
+                                                            << "SERVER=global;Port=1433" + added;
+}
+
+// The user's description of a server, in the configuration file that the environment names
+// for FreeTDS (FREETDSCONF), is what FreeTDS reads once the server is named by its section.
+void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection()
+{
+    QFETCH(QByteArray, configuration);
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    WriteFileBytes(folder.filePath("freetds.conf"), configuration);
+    qputenv("FREETDSCONF", QFile::encodeName(folder.filePath("freetds.conf")));
+    const std::string given = "driver=/x/libtdsodbc.so;SERVER=" + server.toStdString();
+    const QString adjusted =
+        QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given, 30));
+    qunsetenv("FREETDSCONF");
+    QCOMPARE(adjusted, "driver=/x/libtdsodbc.so;" + expected);
 }
 
 QTEST_GUILESS_MAIN(TestDriverQuirks)

@@ -1,7 +1,7 @@
 // Every way the component reads a result gives the same rows: bound columns, where a driver
 // allows reading a long text again, and SQLGetData for every value elsewhere; texts as wide
 // text, as from most drivers, and as this driver hands them over, in blocks of rows where it
-// fetches so.
+// fetches so. Each driver is read only the ways it allows.
 
 #include <algorithm>
 
@@ -22,15 +22,16 @@ struct Way
     DriverTransfer transfer;
 };
 
-// The ways this connection's driver is read: both fetch modes, each with wide texts a row at a
-// time and with the driver's own transfer.
+// The ways this connection's driver is read: SQLGetData for every value and, where the driver
+// allows it, bound columns; each with wide texts a row at a time and with the driver's own
+// transfer.
 std::vector<Way> waysOf(const _ConnectionPtr& connection)
 {
     const DriverTransfer own = connection->impl().transfer;
-    return {{FetchMode::BoundColumns, {}},
-            {FetchMode::GetDataOnly, {}},
-            {FetchMode::BoundColumns, own},
-            {FetchMode::GetDataOnly, own}};
+    std::vector<Way> ways = {{FetchMode::GetDataOnly, {}}, {FetchMode::GetDataOnly, own}};
+    if (connection->impl().fetchMode == FetchMode::BoundColumns)
+        ways.insert(ways.end(), {{FetchMode::BoundColumns, {}}, {FetchMode::BoundColumns, own}});
+    return ways;
 }
 
 Rows readRows(_ConnectionPtr& connection, Way way, const char* sql)
@@ -86,6 +87,11 @@ void TestFetchModes::everyWayReadsTheSameRows()
         {"3", "中文", longChinese, QString::fromUtf8("😀").toStdString(), "类别", "<null>"}};
     for (const Way& way : waysOf(connection))
         QCOMPARE(readRows(connection, way, sql), expected);
+    // FreeTDS allows SQLGetData on no bound column; on one, it would go on after what the
+    // column's buffer took rather than start the value again.
+    QCOMPARE(connection->impl().fetchMode, CurrentEngine() == Engine::SqlServer
+                                               ? FetchMode::GetDataOnly
+                                               : FetchMode::BoundColumns);
     QVERIFY(readRows(connection, {FetchMode::GetDataOnly, {}},
                      "UPDATE Category SET CategoryName = CategoryName")
                 .empty());

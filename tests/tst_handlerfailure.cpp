@@ -11,8 +11,11 @@
 #include "ComError.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "HandlerFailure.h"
+#include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
+#include "ProgramRegistration.h"
 #include "Resource.h"
 #include "WinApp.h"
 
@@ -135,6 +138,7 @@ class TestHandlerFailure : public QObject
 private slots:
     void failureShowsSysErrorAndGoesOn_data();
     void failureShowsSysErrorAndGoesOn();
+    void anotherProgramGivesItsOwnReport();
 };
 
 void TestHandlerFailure::failureShowsSysErrorAndGoesOn_data()
@@ -186,6 +190,24 @@ void TestHandlerFailure::failureShowsSysErrorAndGoesOn()
     QVERIFY(openAfterBox);
     QCOMPARE(addsAfterBox, 1);
     QCOMPARE(dialog.m_initialised, path != "init");
+}
+
+// The toolkit holds no text or category of its own: another program's are used as given.
+void TestHandlerFailure::anotherProgramGivesItsOwnReport()
+{
+    AfxSetHandlerFailureReport(LogCategory("another.program"), "Another program's words");
+    CWinApp app;
+    MessageBoxRecorder boxes;
+    LogRecorder log;
+    FailingDialog dialog("click", "std::exception");
+    dialog.Create();
+    trigger(dialog, "click");
+    RegisterProgram();
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.calls.front().text.str(), std::string("Another program's words"));
+    QCOMPARE(log.lines(), QStringList({"another.program: dialog 130, WM_COMMAND from control 1018 "
+                                       "failed: std::runtime_error: handler failed"}));
 }
 
 QTEST_MAIN(TestHandlerFailure)

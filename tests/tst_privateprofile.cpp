@@ -1,6 +1,6 @@
 // The private-profile functions on small files: what is read, and what a write keeps.
 
-#include <filesystem>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +36,12 @@ private slots:
     void cutsAtBufferOnCharacterBoundary();
     void write_data();
     void write();
+    void lineBreakInValueIsRefused_data();
+    void lineBreakInValueIsRefused();
     void writeCreatesMissingFileAndFolder();
     void failedWriteReportsAndKeepsOldFile();
+    void failedWriteToMissingFileLeavesNone();
+    void writeKeepsPermissions_data();
     void writeKeepsPermissions();
     void bareNameLivesInConfigurationFolder();
 
@@ -72,6 +76,9 @@ void TestPrivateProfile::read_data()
     QTest::newRow("section and key without regard to case")
         << QByteArray("[databaseconfig]\nSERVER=host\n") << QByteArray("server")
         << QByteArray("host");
+    QTest::newRow("blanks inside the brackets of the section's header")
+        << QByteArray("[ DatabaseConfig ]\nServer=blanks\n") << QByteArray("Server")
+        << QByteArray("blanks");
     QTest::newRow("comment line is no key")
         << QByteArray("[DatabaseConfig]\n;Server=commented\nServer=real\n") << QByteArray("Server")
         << QByteArray("real");
@@ -140,6 +147,9 @@ void TestPrivateProfile::write_data()
     QTest::newRow("adds a missing key after the section's last line")
         << QByteArray("[DatabaseConfig]\nServer=s\n\n[Other]\nx=1\n") << QByteArray("User")
         << QByteArray("sa") << QByteArray("[DatabaseConfig]\nServer=s\nUser=sa\n\n[Other]\nx=1\n");
+    QTest::newRow("adds a key to a section with blanks inside its header's brackets")
+        << QByteArray("[ DatabaseConfig ]\nServer=s\n") << QByteArray("User") << QByteArray("u")
+        << QByteArray("[ DatabaseConfig ]\nServer=s\nUser=u\n");
     QTest::newRow("adds a missing section at the end")
         << QByteArray("[Other]\nx=1") << QByteArray("Server") << QByteArray("h")
         << QByteArray("[Other]\nx=1\n[DatabaseConfig]\nServer=h\n");
@@ -177,6 +187,34 @@ void TestPrivateProfile::write()
     QCOMPARE(get(m_path, key.constData()), value);
 }
 
+void TestPrivateProfile::lineBreakInValueIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("line feed") << QByteArray("a\nServer=b");
+    QTest::newRow("lone CR") << QByteArray("a\rServer=b");
+    QTest::newRow("CR LF") << QByteArray("a\r\nServer=b");
+}
+
+// On its own line the rest would be read as a key of its own.
+void TestPrivateProfile::lineBreakInValueIsRefused()
+{
+    QFETCH(QByteArray, value);
+    const QByteArray old = "[DatabaseConfig]\nUser=u\n";
+    WriteFileBytes(m_path, old);
+    QCOMPARE(WritePrivateProfileStringA("DatabaseConfig", "User", value.constData(),
+                                        m_path.toUtf8().constData()),
+             FALSE);
+    QCOMPARE(ReadFileBytes(m_path), old);
+
+    // In an update of several keys, it fails the whole update.
+    PrivateProfileUpdate update(m_path.toUtf8().constData());
+    QCOMPARE(update.WriteString("DatabaseConfig", "Server", "s"), TRUE);
+    QCOMPARE(update.WriteString("DatabaseConfig", "User", value.constData()), FALSE);
+    QCOMPARE(update.WriteString("DatabaseConfig", "PWD", "p"), FALSE);
+    QCOMPARE(update.Commit(), FALSE);
+    QCOMPARE(ReadFileBytes(m_path), old);
+}
+
 void TestPrivateProfile::writeCreatesMissingFileAndFolder()
 {
     const QString path = m_dir.filePath("new/folder/Login.ini");
@@ -209,14 +247,43 @@ void TestPrivateProfile::failedWriteReportsAndKeepsOldFile()
              QStringList({"Login.ini", "plainfile"}));
 }
 
+void TestPrivateProfile::failedWriteToMissingFileLeavesNone()
+{
+    // The update makes the file to hold its lock; a write that fails must not leave it there.
+    const QTemporaryDir folder;
+    BOOL written = TRUE;
+    {
+        const FileSizeLimit limit(16);
+        written = WritePrivateProfileStringA("DatabaseConfig", "Server", "a value too long to fit",
+                                             folder.filePath("Login.ini").toUtf8().constData());
+    }
+
+    QCOMPARE(written, FALSE);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestPrivateProfile::writeKeepsPermissions_data()
+{
+    // 0600 is also the mode the replacing file is made with, so it alone would show nothing.
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0644") << 0644;
+    QTest::newRow("0640") << 0640;
+}
+
 void TestPrivateProfile::writeKeepsPermissions()
 {
+    QFETCH(int, mode);
     WriteFileBytes(m_path, "[DatabaseConfig]\n");
-    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(chmod(QFile::encodeName(m_path), mode_t(mode)), 0);
     QVERIFY(WritePrivateProfileStringA("DatabaseConfig", "Server", "s", m_path.toUtf8()));
-    namespace fs = std::filesystem;
-    QCOMPARE(fs::status(m_path.toStdString()).permissions(),
-             fs::perms::owner_read | fs::perms::owner_write);
+    QCOMPARE(ReadFileBytes(m_path), QByteArray("[DatabaseConfig]\nServer=s\n"));
+    struct stat info
+    {
+    };
+    QCOMPARE(stat(QFile::encodeName(m_path), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(mode));
 }
 
 void TestPrivateProfile::bareNameLivesInConfigurationFolder()

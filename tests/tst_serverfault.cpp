@@ -1,7 +1,9 @@
 // The database server stops while the article window is open: every command of every window,
 // and the settings window's test, ends in its own failure box; the program goes on with what
 // was typed still in its fields; and once the server and the program have started again,
-// everything stored before the fault is there and nothing of the failed commands is.
+// everything stored before the fault is there and nothing of the failed commands is. On
+// PostgreSQL the server is one of the test's own; on SQL Server, the TDS test server of the
+// engine, turned by its fault switches.
 
 #include <algorithm>
 #include <memory>
@@ -23,8 +25,48 @@
 #include "Quillory.h"
 #include "Resource.h"
 #include "SharedObjectsReset.h"
+#include "TdsTestServer.h"
 
 namespace {
+
+// The server under the program's connection: it stops as an administrator stops it, or
+// crashes, and is started again on the data it kept.
+class ServerUnderTest
+{
+public:
+    ServerUnderTest()
+    {
+        if (CurrentEngine() == Engine::PostgreSql)
+            m_postgreSql = std::make_unique<PrivateServer>();
+    }
+
+    void stop()
+    {
+        if (m_postgreSql)
+            m_postgreSql->stop();
+        else
+            EngineTdsServer().stop();
+    }
+
+    void crash()
+    {
+        if (m_postgreSql)
+            m_postgreSql->crash();
+        else
+            EngineTdsServer().crash();
+    }
+
+    void restart()
+    {
+        if (m_postgreSql)
+            m_postgreSql->restart();
+        else
+            EngineTdsServer().restart();
+    }
+
+private:
+    std::unique_ptr<PrivateServer> m_postgreSql;
+};
 
 QString appBox(const char* text)
 {
@@ -102,33 +144,46 @@ private:
     QStringList takeBoxes();
     // The server goes away under the open window.
     void stopServer();
+    void crashServer();
+    void restartServer();
+    // Leaves nothing of a case to the next one, whether or not it failed.
+    void endCase();
     // The server and the program start again: a new window on a new connection, which finds
     // what was stored before the fault, and nothing more.
     void verifyAfterRestart();
     void verifyAfterProgramRestart();
 
-    std::unique_ptr<PrivateServer> m_server;
+    std::unique_ptr<ServerUnderTest> m_server;
+    bool m_serverDown = false;
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
 
 void TestServerFault::initTestCase()
 {
-    m_server = std::make_unique<PrivateServer>();
+    m_server = std::make_unique<ServerUnderTest>();
 }
 
 void TestServerFault::cleanupTestCase()
 {
+    endCase();
     m_server.reset();
 }
 
 // Two categories and two articles, the window open on them with a row marked, a category
-// chosen and new texts typed in, as a user is about to press a button.
+// chosen and new texts typed in, as a user is about to press a button. A failed init() is
+// followed by no cleanup(), so it ends what the last case left first; and a database error
+// here fails the case, where an exception would end the whole run with the server behind.
 void TestServerFault::init()
 {
-    m_fixture = std::make_unique<ArticleWindowFixture>();
-    ScratchDatabase& db = m_fixture->db();
-    db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
-    db.addArticle("背影", "我与父亲不相见", "朱自清", db.addCategory("散文"));
+    endCase();
+    try {
+        m_fixture = std::make_unique<ArticleWindowFixture>();
+        ScratchDatabase& db = m_fixture->db();
+        db.addArticle("静夜思", "床前明月光", "李白", db.addCategory("诗歌"));
+        db.addArticle("背影", "我与父亲不相见", "朱自清", db.addCategory("散文"));
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
     m_fixture->connect();
     m_fixture->open();
     theApp.m_pMainWnd = &window();
@@ -143,7 +198,16 @@ void TestServerFault::init()
 
 void TestServerFault::cleanup()
 {
+    endCase();
+}
+
+// A case that failed with its server down leaves it for the next case to start on, and for
+// the drop of its scratch database.
+void TestServerFault::endCase()
+{
     theApp.m_pMainWnd = nullptr;
+    if (m_serverDown)
+        restartServer();
     m_fixture.reset();
 }
 
@@ -162,11 +226,24 @@ QStringList TestServerFault::takeBoxes()
 void TestServerFault::stopServer()
 {
     m_server->stop();
+    m_serverDown = true;
+}
+
+void TestServerFault::crashServer()
+{
+    m_server->crash();
+    m_serverDown = true;
+}
+
+void TestServerFault::restartServer()
+{
+    m_server->restart();
+    m_serverDown = false;
 }
 
 void TestServerFault::verifyAfterRestart()
 {
-    m_server->restart();
+    restartServer();
     verifyAfterProgramRestart();
 }
 
@@ -211,7 +288,7 @@ void TestServerFault::articleCommandsReportTheFault()
     QFETCH(int, button);
     QFETCH(QStringList, expected);
     if (crash)
-        m_server->crash();
+        crashServer();
     else
         stopServer();
 
@@ -332,7 +409,7 @@ void TestServerFault::settingsTestReportsTheFault()
 void TestServerFault::serverBackIsMetAtTheNextStart()
 {
     stopServer();
-    m_server->restart();
+    restartServer();
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
     m_fixture->boxes().answerNext(IDYES);

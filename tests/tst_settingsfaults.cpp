@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,7 +172,8 @@ private slots:
     void programPathLongerThanAnyPath();
     void settingsFileThatIsNoFile_data();
     void settingsFileThatIsNoFile();
-    void fileIsReadUpToEightMegabytes();
+    void fileIsReadWholeOrNotAtAll_data();
+    void fileIsReadWholeOrNotAtAll();
     void startsWithDamagedFile_data();
     void startsWithDamagedFile();
     void oddBytes_data();
@@ -278,17 +280,32 @@ void TestSettingsFaults::settingsFileThatIsNoFile()
              startLine(programName(), QFile::encodeName(m_dir->path()) + "/", "127.0.0.1"));
 }
 
-void TestSettingsFaults::fileIsReadUpToEightMegabytes()
+void TestSettingsFaults::fileIsReadWholeOrNotAtAll_data()
 {
-    QByteArray filler;
-    for (int i = 0; filler.size() < 9 * 1024 * 1024; ++i)
-        filler += "Filler" + QByteArray::number(i) + "=" + QByteArray(40, 'f') + "\n";
-    WriteFileBytes(m_file, "[DatabaseConfig]\nServer=early\n" + filler + "User=late\n");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<QByteArray>("user");
+    QTest::newRow("exactly 8 MB: read whole")
+        << 8 * 1024 * 1024 << QByteArray("early") << QByteArray("late");
+    QTest::newRow("one byte more: refused whole, every key its default")
+        << 8 * 1024 * 1024 + 1 << QByteArray("127.0.0.1") << QByteArray("sa");
+    QTest::newRow("10 MB: refused whole, every key its default")
+        << 10 * 1024 * 1024 << QByteArray("127.0.0.1") << QByteArray("sa");
+}
+
+// Read in part, the file would give the keys before the cut and the defaults after it.
+void TestSettingsFaults::fileIsReadWholeOrNotAtAll()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, server);
+    QFETCH(QByteArray, user);
+    const QByteArray head = "[DatabaseConfig]\nServer=early\n;";
+    const QByteArray tail = "\nUser=late\n";
+    WriteFileBytes(m_file, head + QByteArray(size - head.size() - tail.size(), 'f') + tail);
+    QCOMPARE(QFileInfo(m_file).size(), qint64(size));
     const CString file(m_file.toStdString());
-    QCOMPARE(bytesOf(ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer)),
-             QByteArray("early"));
-    QCOMPARE(bytesOf(ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser)),
-             QByteArray("sa"));
+    QCOMPARE(bytesOf(ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer)), server);
+    QCOMPARE(bytesOf(ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser)), user);
 }
 
 void TestSettingsFaults::startsWithDamagedFile_data()
@@ -298,9 +315,8 @@ void TestSettingsFaults::startsWithDamagedFile_data()
 
     const QByteArray tenMegabytes = garbage(10 * 1024 * 1024);
     QTest::newRow("10 MB of garbage") << tenMegabytes << QByteArray("127.0.0.1");
-    QTest::newRow("settings, then 10 MB of garbage")
-        << "[DatabaseConfig]\nServer=before-garbage\n" + tenMegabytes
-        << QByteArray("before-garbage");
+    QTest::newRow("settings, then 10 MB of garbage: refused whole")
+        << "[DatabaseConfig]\nServer=before-garbage\n" + tenMegabytes << QByteArray("127.0.0.1");
     QTest::newRow("truncated inside the value")
         << QByteArray("[DatabaseConfig]\nServer=trunc") << QByteArray("trunc");
     QTest::newRow("truncated inside a key")

@@ -142,8 +142,17 @@ void TestSettingsFile::valuesAreCutTo99Bytes_data()
     // After 'x', the 33rd character takes bytes 98 to 100: the cut keeps 'x' and 32 of them.
     const QByteArray split = "x" + chinese;
     const QByteArray split97 = "x" + QString(32, QChar(0x6587)).toUtf8();
+    // An emoji takes four bytes: after 96 others it takes bytes 97 to 100, and the cut keeps
+    // the 96.
+    const QByteArray emoji = QByteArray(96, 'e') + QString::fromUtf8("😀tail").toUtf8();
     QTest::newRow("150-byte server")
         << QByteArray("Server") << false << ascii << QByteArray(99, 's');
+    QTest::newRow("server whose emoji would be split at byte 99")
+        << QByteArray("Server") << false << emoji << QByteArray(96, 'e');
+    QTest::newRow("password whose emoji would be split at byte 99")
+        << QByteArray("PWD") << false << emoji << QByteArray(96, 'e');
+    QTest::newRow("protected password whose emoji would be split at byte 99")
+        << QByteArray("PWD") << true << emoji << QByteArray(96, 'e');
     QTest::newRow("chinese database") << QByteArray("Database") << false << chinese << chinese99;
     QTest::newRow("user whose character would be split at byte 99")
         << QByteArray("User") << false << split << split97;

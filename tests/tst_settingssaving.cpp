@@ -103,11 +103,13 @@ private slots:
     void noFileInItsPlaceIsKept_data();
     void noFileInItsPlaceIsKept();
     void fileLongerThanWhatIsReadIsKept();
+    void saveUpToWhatIsReadIsKept();
     void saveThatWouldOutgrowWhatIsReadIsRefused();
     void linkedFileIsReplacedWhereItIs_data();
     void linkedFileIsReplacedWhereItIs();
     void fileSizeLimitFailsTheSave();
     void temporaryOfAKilledWriterIsRemoved();
+    void onlyTemporariesOfTheSaveAreRemoved();
     void twoProgramsSavingAtOnceLoseNothing();
 
 private:
@@ -200,7 +202,7 @@ void TestSettingsSaving::noFileInItsPlaceIsKept()
 
 void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
 {
-    // Rewritten from its first 8 MB, the file would lose the rest.
+    // Rewritten from its first 8 MB, the file would lose the rest; read, it counts as missing.
     QByteArray old = "[DatabaseConfig]\nServer=old\n[Notes]\n";
     while (old.size() <= 8 * 1024 * 1024)
         old += "note=" + QByteArray(70, 'n') + "\n";
@@ -208,7 +210,26 @@ void TestSettingsSaving::fileLongerThanWhatIsReadIsKept()
 
     QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
     QCOMPARE(ReadFileBytes(m_file), old);
+    QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "<default>")),
+             QByteArray("<default>"));
+}
+
+void TestSettingsSaving::saveUpToWhatIsReadIsKept()
+{
+    // Exactly 8 MB before the save and after it: the file is read and rewritten whole.
+    const QByteArray head = "[DatabaseConfig]\nServer=old\n;";
+    const QByteArray padded = head + QByteArray(8 * 1024 * 1024 - head.size() - 1, 'n') + "\n";
+    WriteFileBytes(m_file, padded);
     QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kServerKey, "")), QByteArray("old"));
+
+    QVERIFY(WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QByteArray saved = padded;
+    saved.replace(0, head.size(), "[DatabaseConfig]\nServer=new\n;");
+    QCOMPARE(ReadFileBytes(m_file), saved);
+    // A value one byte longer would take the file past what is read.
+    QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new1"));
+    QCOMPARE(ReadFileBytes(m_file), saved);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
 }
 
 void TestSettingsSaving::saveThatWouldOutgrowWhatIsReadIsRefused()
@@ -295,6 +316,28 @@ void TestSettingsSaving::temporaryOfAKilledWriterIsRemoved()
     QVERIFY(WriteSetting(m_settings, Settings::kUserKey, "after"));
     QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
     QCOMPARE(bytesOf(ReadSetting(m_settings, Settings::kUserKey, "")), QByteArray("after"));
+}
+
+// A dead writer's temporary is ".Login.ini.new-" and six characters; a file of another name is
+// someone else's, however like one it looks.
+void TestSettingsSaving::onlyTemporariesOfTheSaveAreRemoved()
+{
+    WriteFileBytes(m_file, "[DatabaseConfig]\nServer=old\n");
+    const QStringList others = {".Login.ini.new-",        ".Login.ini.new-abc",
+                                ".Login.ini.new-abcdefg", ".Login.ini.old-abcdef",
+                                ".Other.ini.new-abcdef",  "Login.ini.new-abcdef",
+                                "x.Login.ini.new-abcdef"};
+    for (const QString& name : others + QStringList{".Login.ini.new-a1B2c3"})
+        WriteFileBytes(m_dir->filePath(name), "kept");
+
+    QVERIFY(WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QStringList expected = others + QStringList{"Login.ini"};
+    expected.sort();
+    QStringList entries = entriesOf(m_dir->path());
+    entries.sort();
+    QCOMPARE(entries, expected);
+    for (const QString& name : others)
+        QCOMPARE(ReadFileBytes(m_dir->filePath(name)), QByteArray("kept"));
 }
 
 void TestSettingsSaving::twoProgramsSavingAtOnceLoseNothing()

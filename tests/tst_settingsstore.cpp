@@ -23,6 +23,7 @@
 #include "Quillory.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
+#include "SettingsSave.h"
 #include "SettingsStore.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -59,6 +60,14 @@ bool setOwnerAndMode(const QString& folder, uid_t owner, gid_t group, mode_t mod
     return chmod(path, mode) == 0;
 }
 
+// One value saved as the settings window saves its four.
+bool save(const CString& appDirectory, const char* key, const CString& value)
+{
+    SettingsSave save(appDirectory);
+    save.Write(key, value);
+    return save.Commit();
+}
+
 // Ends a read that blocked on the FIFO at path by opening it for writing once.
 void releaseReader(const QString& path)
 {
@@ -79,6 +88,9 @@ private slots:
     void writableProgramFolder_data();
     void writableProgramFolder();
     void administratorsFileServesUntilTheUserSaves();
+    void ownCopyIsMadeOnce();
+    void administratorsFileIsCopiedWholeOrNotAtAll_data();
+    void administratorsFileIsCopiedWholeOrNotAtAll();
     void firstSaveWithoutAnyFile();
     void programFolderFileThatIsNoFileIsNotCopied_data();
     void programFolderFileThatIsNoFileIsNotCopied();
@@ -174,10 +186,10 @@ void TestSettingsStore::administratorsFileServesUntilTheUserSaves()
     QCOMPARE(pathOf(SettingsFileForReading(folder)), beside);
     QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("shared-server"));
 
-    const CString written = SettingsFileForWriting(folder);
-    QCOMPARE(pathOf(written), ownCopy());
-    QCOMPARE(ReadFileBytes(ownCopy()), kAdministratorsFile);
-    QVERIFY(WriteSetting(written, Settings::kServerKey, "my-server"));
+    // The copy is made by the save itself, never before it.
+    QCOMPARE(pathOf(SettingsFileForWriting(folder)), ownCopy());
+    QVERIFY(!QFileInfo::exists(ownCopy()));
+    QVERIFY(save(folder, Settings::kServerKey, "my-server"));
 
     const CString read = SettingsFileForReading(folder);
     QCOMPARE(pathOf(read), ownCopy());
@@ -188,6 +200,54 @@ void TestSettingsStore::administratorsFileServesUntilTheUserSaves()
                                                   "[Other]\r\n"
                                                   "Kept=yes\r\n"));
     QCOMPARE(ReadFileBytes(beside), kAdministratorsFile);
+}
+
+// Once the user has a copy of their own, a later save writes it and copies nothing over it,
+// whatever the administrator has done to the file beside the program since.
+void TestSettingsStore::ownCopyIsMadeOnce()
+{
+    const CString folder = makeProgramFolder(kAdministratorsFile);
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+    QVERIFY(save(folder, Settings::kServerKey, "my-server"));
+    chmod(QFile::encodeName(pathOf(folder)), 0755);
+    WriteFileBytes(besideProgram(), "[DatabaseConfig]\nServer=changed\nDatabase=Other\n");
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+
+    QVERIFY(save(folder, Settings::kUserKey, "li"));
+    QCOMPARE(ReadFileBytes(ownCopy()), QByteArray("; written for everyone\r\n"
+                                                  "[DatabaseConfig]\r\n"
+                                                  "Server=my-server\r\n"
+                                                  "Database=Articles\r\n"
+                                                  "User=li\r\n"
+                                                  "[Other]\r\n"
+                                                  "Kept=yes\r\n"));
+}
+
+void TestSettingsStore::administratorsFileIsCopiedWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("exactly 8 MB: copied whole") << 8 * 1024 * 1024 << true;
+    QTest::newRow("one byte more: not copied, as a file that cannot be read")
+        << 8 * 1024 * 1024 + 1 << false;
+}
+
+// Copied in part, the user's copy would lose the rest of the administrator's file for good.
+void TestSettingsStore::administratorsFileIsCopiedWholeOrNotAtAll()
+{
+    QFETCH(int, size);
+    QFETCH(bool, copied);
+    const QByteArray head = "[DatabaseConfig]\nServer=abc\n;";
+    const QByteArray administrators = head + QByteArray(size - head.size() - 1, 'x') + "\n";
+    const CString folder = makeProgramFolder(administrators);
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
+
+    QVERIFY(save(folder, Settings::kServerKey, "xyz"));
+    QByteArray expected = "[DatabaseConfig]\nServer=xyz\n";
+    if (copied)
+        expected = QByteArray(administrators).replace(0, head.size(), expected + ";");
+    QCOMPARE(ReadFileBytes(ownCopy()), expected);
+    QCOMPARE(ReadFileBytes(besideProgram()), administrators);
 }
 
 void TestSettingsStore::firstSaveWithoutAnyFile()
@@ -235,11 +295,12 @@ void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied()
     QCOMPARE(kind == "fifo" ? mkfifo(beside, 0644) : symlink("/dev/zero", beside), 0);
     QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), 0555));
 
-    // The copy read without bounds would block on the FIFO, or fill the memory from the device.
+    // The first save starts the user's copy from that file: read without bounds, it would block
+    // on the FIFO, or fill the memory from the device. It starts a file of its own instead.
     std::atomic<bool> done = false;
-    CString written;
+    bool saved = false;
     std::thread saver([&] {
-        written = SettingsFileForWriting(folder);
+        saved = save(folder, Settings::kServerKey, "mine");
         done = true;
     });
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
@@ -248,9 +309,7 @@ void TestSettingsStore::programFolderFileThatIsNoFileIsNotCopied()
     saver.join();
     QVERIFY2(finished, "copying the program folder's file blocked");
 
-    QCOMPARE(pathOf(written), ownCopy());
-    QVERIFY(!QFileInfo::exists(ownCopy()));
-    QVERIFY(WriteSetting(written, Settings::kServerKey, "mine"));
+    QVERIFY(saved);
     QCOMPARE(ReadFileBytes(ownCopy()), QByteArray("[DatabaseConfig]\nServer=mine\n"));
 }
 

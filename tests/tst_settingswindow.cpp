@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TypedLoginServer.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -228,10 +230,14 @@ private slots:
     void saveWithoutUsableKeyIsReported();
     void saveToDamagedFileIsReported_data();
     void saveToDamagedFileIsReported();
+    void saveFailingAtTheLastKeyChangesNothing_data();
+    void saveFailingAtTheLastKeyChangesNothing();
     void successfulTestThenCancelWritesNothing_data();
     void successfulTestThenCancelWritesNothing();
     void failedTestKeepsWindowAndValues_data();
     void failedTestKeepsWindowAndValues();
+    void testedLoginReachesTheServerAsTyped_data();
+    void testedLoginReachesTheServerAsTyped();
     void otherErrorInTestGivesSysError();
     void longServerIsUsedAndSavedWholeAndReadBackCut();
     void closedProgramFolderSavesToTheUsersCopy();
@@ -494,6 +500,9 @@ void TestSettingsWindow::saveToDamagedFileIsReported_data()
         << "folder" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
     QTest::newRow("file on a full file system")
         << "full" << QStringList({"server", "database", "user", "password"});
+    // Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
+    QTest::newRow("file longer than what is read")
+        << "long" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
 }
 
 void TestSettingsWindow::saveToDamagedFileIsReported()
@@ -512,7 +521,10 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
         file = full->path() + "/Login.ini";
         QCOMPARE(symlink(QFile::encodeName(file), path), 0);
     }
-    if (fault != "folder")
+    if (fault == "long")
+        WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n;" +
+                                 QByteArray(8 * 1024 * 1024, 'x') + "\n");
+    else if (fault != "folder")
         writeSettings(shown);
     const QByteArray old = ReadFileBytes(file);
     if (fault == "read-only")
@@ -549,6 +561,98 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
     QCOMPARE(QDir(QString::fromStdString(ProgramFolder().str()))
                  .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden),
              fault == "full" ? QStringList() : QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing_data()
+{
+    // Server, database and user fit where the file is kept; the password's protected form,
+    // which is written last, takes the file past what is left: past the room on a full disk,
+    // the file-size limit, or the 8 MB that are read.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("where");
+    for (const char* fault : {"full disk", "file-size limit", "8 MB read"}) {
+        QTest::newRow(qPrintable(QString("%1, beside the program").arg(fault)))
+            << fault << "beside";
+        QTest::newRow(qPrintable(QString("%1, the user's first copy").arg(fault)))
+            << fault << "first copy";
+        QTest::newRow(qPrintable(QString("%1, the user's copy").arg(fault))) << fault << "copy";
+    }
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, where);
+    std::optional<FullFileSystem> full;
+    QString configFolder = m_config->path();
+    if (fault == "full disk") {
+        full.emplace();
+        if (!full->mounted())
+            QSKIP(qPrintable(full->why()));
+        if (where != "beside")
+            configFolder = full->path();
+    }
+    qputenv("XDG_CONFIG_HOME", configFolder.toUtf8());
+    // The user's key exists already, as after any earlier save.
+    std::string sealed;
+    QVERIFY(ProtectUserData("make the key", sealed));
+    const QString ownCopy = configFolder + "/Quillory/Login.ini";
+    QString file = where == "beside" ? settingsPath() : ownCopy;
+    if (full && where == "beside") {
+        file = full->path() + "/Login.ini";
+        QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    }
+    QByteArray old =
+        "; kept as written\n[DatabaseConfig]\nServer=old server\nDatabase=old database\n"
+        "User=old user\nPWD=old password\n[Other]\nKey=kept\n";
+    if (fault == "8 MB read")
+        old += ";" + QByteArray(8 * 1024 * 1024 - 6000 - old.size(), 'x') + "\n";
+    if (where != "first copy")
+        WriteFileBytes(file, old);
+    std::optional<ClosedFolder> closed;
+    if (where != "beside") {
+        // An installed program: the administrator's file beside it is copied at the first save.
+        WriteFileBytes(settingsPath(), old);
+        closed.emplace(QString::fromStdString(ProgramFolder().str()));
+        QVERIFY(closed->isClosed());
+    }
+    // Two pages of 4 KB, enough for the copy and for each of the first three keys.
+    if (full)
+        QVERIFY(full->fill(8192));
+
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    QCOMPARE(texts(*window),
+             QStringList({"old server", "old database", "old user", "old password"}));
+    // 1,500 Chinese characters: a password of 4,500 bytes, protected in some 9,100.
+    const QStringList typed(
+        {"new server", "new database", "new user", QString(1500, QChar(0x5BC6))});
+    typeAll(*window, typed);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fault == "file-size limit")
+            limit.emplace(4096);
+        ClickDialogControl(*window, IDOK);
+    }
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QVERIFY(isOpen(*window));
+    QCOMPARE(texts(*window), typed);
+    const QString folder = QFileInfo(file).path();
+    if (where == "first copy") {
+        QVERIFY(!QFileInfo::exists(ownCopy));
+        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    } else {
+        QCOMPARE(ReadFileBytes(file), old);
+        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList({"Login.ini"}));
+    }
+    if (where != "beside")
+        QCOMPARE(ReadFileBytes(settingsPath()), old);
+    if (full && where == "beside")
+        QVERIFY(QFile::remove(settingsPath()));
 }
 
 void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
@@ -653,6 +757,33 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     verifySharedConnectionUnchanged(shared);
 }
 
+void TestSettingsWindow::testedLoginReachesTheServerAsTyped_data()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("only the TDS test server shows what reached it of a login");
+    AddTypedLoginRows();
+}
+
+// The login as typed is what the server receives, whether it lets it in or not; one that
+// FreeTDS would read otherwise is refused before anything reaches the server.
+void TestSettingsWindow::testedLoginReachesTheServerAsTyped()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, serverPassword);
+    QFETCH(bool, reaches);
+    QFETCH(bool, connects);
+    const TypedLoginServer server(typed, serverPassword);
+    MessageBoxRecorder boxes;
+    const auto window = openSettingsWindow();
+    typeAll(*window, QStringList(server.server()) + typed);
+    ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    verifyApplicationBox(boxes.calls[0], connects ? kConnected : kConnectionFailed, window.get());
+    QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
+    QCOMPARE(server.connected(), reaches);
+}
+
 void TestSettingsWindow::otherErrorInTestGivesSysError()
 {
     m_article->connect();
@@ -683,7 +814,19 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         QVERIFY(QDir().mkdir(named));
     const QByteArray second = ("," + named).toUtf8();
     const QByteArray first = "/nonexistent/" + QByteArray(97 - (second.size() - 9) - 13, 'x');
-    const QByteArray whole = first + second;
+    QByteArray whole = first + second;
+    // FreeTDS reaches the TDS test server by the whole name only where its configuration
+    // describes a server of that name; the cut one names no host.
+    QTemporaryDir described;
+    if (CurrentEngine() == Engine::SqlServer) {
+        whole = QByteArray(97, 'x') + "服务器";
+        const std::string server = db.server.str();
+        WriteFileBytes(described.filePath("freetds.conf"),
+                       "[" + whole + "]\n\thost = 127.0.0.1\n\tport = " +
+                           QByteArray::fromStdString(server.substr(server.find(',') + 1)) + "\n");
+        qputenv("FREETDSCONF", QFile::encodeName(described.filePath("freetds.conf")));
+    }
+    const auto forgetDescription = qScopeGuard([] { qunsetenv("FREETDSCONF"); });
     QCOMPARE(whole.indexOf("服"), 97);
     QCOMPARE(whole.size(), 106);
     const QByteArray cut = whole.left(97);
@@ -695,7 +838,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
         QCOMPARE(boxes.calls.size(), std::size_t(1));
         verifyApplicationBox(boxes.calls[0], kConnected, window.get());
-        if (CurrentEngine() == Engine::PostgreSql) {
+        if (CurrentEngine() != Engine::Sqlite) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);

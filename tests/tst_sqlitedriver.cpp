@@ -181,8 +181,9 @@ void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
     const qint64 waited = clock.elapsed();
     letGo.set_value();
     writer.join();
-    QCOMPARE(QString::fromStdString(failure), "0x80040E14 [HY000] [SQLite]database is locked (5)");
-    // The driver may wait once more before it gives up; the lock is held for 20 s.
+    QCOMPARE(QString::fromStdString(failure),
+             "0x80040E14; SQLSTATE HY000, native error 5: [SQLite]database is locked (5)");
+    // A write waits half the time-out twice over; the lock is held for 20 s.
     QVERIFY2(waited >= 900 && waited < 10000, qPrintable(QString::number(waited)));
     _ConnectionPtr after = OpenConnection(connectionString);
     const _RecordsetPtr marks = OpenRecordset(after, "SELECT COUNT(*) FROM Mark");

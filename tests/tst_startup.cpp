@@ -1,18 +1,23 @@
 // Start-up: the connection step's outcomes, and the run of the article window after it.
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include "Dialog.h"
+#include "DialogControl.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "Resource.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TypedLoginServer.h"
 
 namespace {
 
@@ -56,7 +61,10 @@ private slots:
     void settingTheConnectionStringFails();
     void openFails_data();
     void openFails();
+    void loginReachesTheServerAsWritten_data();
+    void loginReachesTheServerAsWritten();
     void runShowsBoxThenWindowAndEnds();
+    void editMenuReadsInChinese();
 
 private:
     // Guards the tests against a real box that nothing would close; a test records its own.
@@ -180,6 +188,40 @@ void TestStartup::openFails()
     QVERIFY(!g_pCommand && !g_pRecordset && !g_pRecordset2);
 }
 
+void TestStartup::loginReachesTheServerAsWritten_data()
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        QSKIP("only the TDS test server shows what reached it of a login");
+    AddTypedLoginRows();
+}
+
+// The login as a user wrote it into the settings file, the password in plain text, is what
+// the server receives, whether it lets it in or not; one that FreeTDS would read otherwise is
+// refused before anything reaches the server.
+void TestStartup::loginReachesTheServerAsWritten()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, serverPassword);
+    QFETCH(bool, reaches);
+    QFETCH(bool, connects);
+    const TypedLoginServer server(typed, serverPassword);
+    WriteFileBytes(settingsPath(), ("[DatabaseConfig]\nServer=" + server.server() + "\nDatabase=" +
+                                    typed[0] + "\nUser=" + typed[1] + "\nPWD=" + typed[2] + "\n")
+                                       .toUtf8());
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    if (connects) {
+        QVERIFY(boxes.calls.empty());
+        QVERIFY(isOpen(g_pConnection));
+    } else {
+        verifyConnectionFailureBox(boxes);
+        QVERIFY(g_pConnection && !isOpen(g_pConnection));
+    }
+    QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
+    QCOMPARE(server.connected(), reaches);
+}
+
 void TestStartup::runShowsBoxThenWindowAndEnds()
 {
     m_db->database =
@@ -213,6 +255,36 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
     QCOMPARE(loadFailed.owner, mainWindowWhileLoading);
     QCOMPARE(GetActiveDialog(), nullptr);
     QCOMPARE(theApp.m_pMainWnd, nullptr);
+}
+
+// Qt's own texts come in the interface's language, whatever the locale the test runs in: the
+// entries of an edit's context menu, without their shortcuts, which the platform decides.
+void TestStartup::editMenuReadsInChinese()
+{
+    m_db->writeSettingsFile(ProgramFolder());
+    QStringList entries;
+    QTimer opener;
+    opener.setInterval(10);
+    connect(&opener, &QTimer::timeout, this, [&] {
+        CWnd* window = GetActiveDialog();
+        if (!window)
+            return;
+        opener.stop();
+        QWidget* edit = DialogControl(*window, IDC_EDIT_TITLE);
+        QTest::mousePress(edit->window()->windowHandle(), Qt::RightButton, {},
+                          edit->mapTo(edit->window(), edit->rect().center()));
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                entries << action->text().section('\t', 0, 0);
+            menu->close();
+        }
+        window->SendMessage(WM_CLOSE);
+    });
+    opener.start();
+
+    QCOMPARE(theApp.InitInstance(), FALSE);
+    QCOMPARE(entries, QStringList({"撤消(&U)", "重做(&R)", "", "剪切(&T)", "复制(&C)", "粘贴(&P)",
+                                   "删除", "", "全选"}));
 }
 
 QTEST_MAIN(TestStartup)

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include "AdoErrors.h"
 #include "ScratchDatabase.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -78,10 +80,14 @@ private slots:
     void categoryUpdateRenamesItsRowOnly();
     void categoryDeleteRemovesItsRowOnly();
     void categoryInUseIsNotDeleted();
+    void failedStatementGivesItsOwnError_data();
+    void failedStatementGivesItsOwnError();
     void changeOfNoRowSucceeds_data();
     void changeOfNoRowSucceeds();
     void rowIdIsBoundAsTheKeyItIsComparedWith_data();
     void rowIdIsBoundAsTheKeyItIsComparedWith();
+    void textsComeBackByteForByteThroughEveryStatement_data();
+    void textsComeBackByteForByteThroughEveryStatement();
 
 private:
     // Categories 1 "Poetry" and 2 "Prose"; articles 1 and 3 in Prose, 2 in Poetry, so that no
@@ -192,8 +198,8 @@ void TestStatements::textsAreStoredAndReadWhole_data()
                                  << "";
 }
 
-// What the program stores is the bytes it was given, as the database itself reads them, and
-// the article list query gives the same texts back.
+// What the program stores is the bytes it was given, as the database itself reads them where
+// it keeps them, and the article list query gives the same texts back.
 void TestStatements::textsAreStoredAndReadWhole()
 {
     QFETCH(QString, title);
@@ -203,14 +209,19 @@ void TestStatements::textsAreStoredAndReadWhole()
     RunStatement(ArticleInsert(CString(title.toStdString()), CString(content.toStdString()),
                                CString(author.toStdString()), category));
 
+    // On SQL Server, the TDS test server keeps its texts as UTF-8 in a SQLite file.
     const char* storedBytes =
-        CurrentEngine() == Engine::Sqlite
-            ? "SELECT lower(hex(Title)), lower(hex(Body)), lower(hex(Author)) FROM Article"
-            : "SELECT encode(convert_to(Title, 'UTF8'), 'hex'), encode(convert_to(Body, "
-              "'UTF8'), 'hex'), encode(convert_to(Author, 'UTF8'), 'hex') FROM Article";
-    QCOMPARE(stored(*m_db, storedBytes),
-             Rows({{title.toUtf8().toHex().toStdString(), content.toUtf8().toHex().toStdString(),
-                    author.toUtf8().toHex().toStdString()}}));
+        CurrentEngine() == Engine::PostgreSql
+            ? "SELECT encode(convert_to(Title, 'UTF8'), 'hex'), encode(convert_to(Body, "
+              "'UTF8'), 'hex'), encode(convert_to(Author, 'UTF8'), 'hex') FROM Article"
+            : "SELECT lower(hex(Title)), lower(hex(Body)), lower(hex(Author)) FROM Article";
+    const std::vector<std::vector<CString>> kept = m_db->queryKept(storedBytes);
+    std::vector<std::string> bytes;
+    for (const CString& cell : kept.at(0))
+        bytes.push_back(cell.str());
+    QCOMPARE(bytes, std::vector<std::string>({title.toUtf8().toHex().toStdString(),
+                                              content.toUtf8().toHex().toStdString(),
+                                              author.toUtf8().toHex().toStdString()}));
     RunStatement(ArticleListQuery());
     QCOMPARE(sharedRows(5), Rows({{"1", title.toStdString(), content.toStdString(),
                                    author.toStdString(), "类别"}}));
@@ -245,28 +256,40 @@ void TestStatements::categoryListQueryGivesIdAndName()
     QCOMPARE(rows, Rows({{"1", "诗歌"}, {"2", "Prose"}, {"3", ""}}));
 }
 
+// The lookup finds what the database's own comparison of texts calls equal. SQL Server's
+// compares without regard to letter case, and as if the shorter text were padded with blanks.
 void TestStatements::categoryNameLookupFindsEqualNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("count");
-    QTest::newRow("a name held twice") << "Poetry" << 2;
-    QTest::newRow("a name held once") << "Prose" << 1;
-    QTest::newRow("a name's beginning is no match") << "Poet" << 0;
-    QTest::newRow("the name with a trailing blank is another") << "Prose " << 0;
-    QTest::newRow("an unknown name") << "Novel" << 0;
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("foundOnSqlServer");
+    const QStringList poetry = {"Poetry", "Poetry"};
+    QTest::newRow("a name held twice") << "Poetry" << poetry << poetry;
+    QTest::newRow("a name held once") << "Prose" << QStringList{"Prose"} << QStringList{"Prose"};
+    QTest::newRow("a name's beginning is no match") << "Poet" << QStringList() << QStringList();
+    QTest::newRow("the name with a trailing blank")
+        << "Prose " << QStringList() << QStringList{"Prose"};
+    QTest::newRow("the name with a leading blank is another")
+        << " Prose" << QStringList() << QStringList();
+    QTest::newRow("the name in other letter case") << "POETRY" << QStringList() << poetry;
+    QTest::newRow("an unknown name") << "Novel" << QStringList() << QStringList();
 }
 
 void TestStatements::categoryNameLookupFindsEqualNames()
 {
     QFETCH(QString, name);
-    QFETCH(int, count);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, foundOnSqlServer);
     for (const char* each : {"Poetry", "Prose", "Poetry", "Poetry and prose"})
         m_db->addCategory(each);
 
     RunStatement(CategoryNameLookup(CString(name.toStdString())));
-    QCOMPARE(SharedRecordCount(), long(count));
-    const Rows rows = sharedRows(1);
-    QCOMPARE(rows, Rows(std::size_t(count), {name.toStdString()}));
+    const QStringList expected = CurrentEngine() == Engine::SqlServer ? foundOnSqlServer : found;
+    QCOMPARE(SharedRecordCount(), long(expected.size()));
+    Rows rows;
+    for (const QString& each : expected)
+        rows.push_back({each.toStdString()});
+    QCOMPARE(sharedRows(1), rows);
 }
 
 void TestStatements::categoryInsertStoresTheName()
@@ -301,6 +324,58 @@ void TestStatements::categoryInUseIsNotDeleted()
     QVERIFY_THROWS_EXCEPTION(_com_error, RunStatement(CategoryDelete(1.0)));
     QCOMPARE(categories(*m_db), Rows({{"1", "Poetry"}, {"2", "Prose"}}));
     QCOMPARE(articles(*m_db).size(), std::size_t(3));
+}
+
+void TestStatements::failedStatementGivesItsOwnError_data()
+{
+    // The schemas keep every article's category: SQLite by its triggers, which the driver
+    // reports as a general error, PostgreSQL and SQL Server by a foreign key, each with its
+    // own state for it.
+    const QString refused = CurrentEngine() == Engine::Sqlite       ? "HY000"
+                            : CurrentEngine() == Engine::PostgreSql ? "23503"
+                                                                    : "23000";
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("sqlState");
+    QTest::newRow("article insert into a category no row has") << "article insert" << refused;
+    QTest::newRow("article update into a category no row has") << "article update" << refused;
+    QTest::newRow("category delete of a category in use") << "category delete" << refused;
+}
+
+// Caught where the driver refuses it, the statement reports the database's own error, not the
+// error of a later call on a statement that never ran.
+void TestStatements::failedStatementGivesItsOwnError()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, sqlState);
+    addArticlesInTwoCategories();
+    const Rows articlesBefore = articles(*m_db);
+    const Rows categoriesBefore = categories(*m_db);
+
+    std::vector<ErrorRecord> records;
+    HRESULT hr = S_OK;
+    try {
+        if (statement == "article insert")
+            RunStatement(ArticleInsert("t", "c", "a", 99));
+        else if (statement == "article update")
+            RunStatement(ArticleUpdate("t", "c", "a", 99, 1.0));
+        else
+            RunStatement(CategoryDelete(2.0));
+    } catch (const _com_error& error) {
+        hr = error.Error();
+        records = error.Records();
+    }
+
+    QCOMPARE(hr, DB_E_ERRORSINCOMMAND);
+    QVERIFY(!records.empty());
+    QCOMPARE(QString::fromStdString(records[0].sqlState), sqlState);
+    // SQL Server calls the foreign key, seen from the table it refers to, a reference.
+    const QRegularExpression refusal("foreign key|reference constraint",
+                                     QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(QString::fromStdString(records[0].message).contains(refusal),
+             records[0].message.c_str());
+    QVERIFY(sharedRecordsetClosed());
+    QCOMPARE(articles(*m_db), articlesBefore);
+    QCOMPARE(categories(*m_db), categoriesBefore);
 }
 
 void TestStatements::changeOfNoRowSucceeds_data()
@@ -366,6 +441,47 @@ void TestStatements::rowIdIsBoundAsTheKeyItIsComparedWith()
         else
             QCOMPARE(bound.real(), rowId);
     }
+}
+
+void TestStatements::textsComeBackByteForByteThroughEveryStatement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("content");
+    QTest::newRow("Chinese") << "汉字的标题"
+                             << "正文，含标点。";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("😀 𠀀𠀁 𝄞") << QString::fromUtf8("🎉 𩸽");
+    QTest::newRow("right to left") << QString::fromUtf8("שלום עולם")
+                                   << QString::fromUtf8("مرحبا بالعالم ‏123‎");
+    QTest::newRow("100 KB content") << "t" << QString(100 * 1024 - 3, QChar(0x6587)) + "end";
+    QTest::newRow("1 MB content") << "t" << QString(1024 * 1024 - 3, 'x') + "end";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// Each text is bound into the insert and the update, found by the lookup and read by both list
+// queries, and compared with what was given as UTF-8 bytes.
+void TestStatements::textsComeBackByteForByteThroughEveryStatement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, content);
+    const CString given(text.toStdString());
+    const CString body(content.toStdString());
+    RunStatement(CategoryInsert("placeholder"));
+    RunStatement(CategoryUpdate(given, 1));
+    RunStatement(ArticleInsert("placeholder", "placeholder", "placeholder", 1));
+    RunStatement(ArticleUpdate(given, body, given, 1, 1));
+
+    QCOMPARE(categories(*m_db), Rows({{"1", given.str()}}));
+    QVERIFY(articles(*m_db) == Rows({{"1", given.str(), body.str(), given.str(), "1"}}));
+    RunStatement(ArticleListQuery());
+    QVERIFY(sharedRows(5) == Rows({{"1", given.str(), body.str(), given.str(), given.str()}}));
+    RunStatement(CategoryListQuery());
+    QCOMPARE(sharedRows(2), Rows({{"1", given.str()}}));
+    RunStatement(CategoryNameLookup(given));
+    QCOMPARE(sharedRows(1), Rows({{given.str()}}));
+    RunStatement(ArticleInsert(given, body, given, 1));
+    const std::vector<std::string> inserted = {"2", given.str(), body.str(), given.str(), "1"};
+    QVERIFY(articles(*m_db).at(1) == inserted);
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

@@ -5,13 +5,16 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DataProtection.h"
+#include "UserConfigDir.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -32,6 +35,8 @@ class TestUserKeyFolder : public QObject
 
 private slots:
     void init();
+    void configurationFolderFollowsTheXdgRules_data();
+    void configurationFolderFollowsTheXdgRules();
     void ownFolderWithWiderPermissionsIsTightened_data();
     void ownFolderWithWiderPermissionsIsTightened();
     void folderOfAnotherUserIsRefused_data();
@@ -48,6 +53,45 @@ void TestUserKeyFolder::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+}
+
+void TestUserKeyFolder::configurationFolderFollowsTheXdgRules_data()
+{
+    // "<unset>" leaves the variable out; the user database's home stands in for an unusable
+    // HOME.
+    const QByteArray databaseHome = getpwuid(geteuid())->pw_dir;
+    QTest::addColumn<QByteArray>("xdgConfigHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("absolute XDG_CONFIG_HOME")
+        << QByteArray("/srv/li/config") << QByteArray("/home/li") << QByteArray("/srv/li/config");
+    QTest::newRow("relative XDG_CONFIG_HOME is ignored")
+        << QByteArray("li/config") << QByteArray("/home/li") << QByteArray("/home/li/.config");
+    QTest::newRow("empty XDG_CONFIG_HOME is ignored")
+        << QByteArray("") << QByteArray("/home/li") << QByteArray("/home/li/.config");
+    QTest::newRow("no XDG_CONFIG_HOME")
+        << QByteArray("<unset>") << QByteArray("/home/li") << QByteArray("/home/li/.config");
+    QTest::newRow("empty HOME gives no /.config")
+        << QByteArray("<unset>") << QByteArray("") << databaseHome + "/.config";
+    QTest::newRow("no HOME") << QByteArray("<unset>") << QByteArray("<unset>")
+                             << databaseHome + "/.config";
+}
+
+void TestUserKeyFolder::configurationFolderFollowsTheXdgRules()
+{
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, folder);
+    const auto restore = qScopeGuard([previous = qgetenv("HOME")] { qputenv("HOME", previous); });
+    for (const auto& [name, value] :
+         {std::pair{"XDG_CONFIG_HOME", xdgConfigHome}, std::pair{"HOME", home}}) {
+        if (value == "<unset>")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QCOMPARE(QByteArray::fromStdString(UserConfigDir()), folder);
+    QCOMPARE(QByteArray::fromStdString(UserKeyPath()), folder + "/Quillory/user.key");
 }
 
 std::string TestUserKeyFolder::keyFolder() const

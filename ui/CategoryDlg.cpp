@@ -1,5 +1,9 @@
 #include "CategoryDlg.h"
 
+#include "AccessibleName.h"
+#include "FailureReport.h"
+#include "LogCategories.h"
+#include "MarkedRowCommand.h"
 #include "MessageBox.h"
 #include "PromptBox.h"
 #include "ReportList.h"
@@ -11,6 +15,9 @@
 namespace {
 
 constexpr ReportColumn kColumns[] = {{"ID", 100}, {"类别名称", 100}};
+
+// What a screen reader reads for the list, which no label names.
+constexpr const char* kListName = "类别列表";
 
 constexpr long kCategoryColumns = 2;
 constexpr int kNameCell = 1;
@@ -48,12 +55,14 @@ BOOL CCategoryDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetUpReportList(m_listCategories, kColumns);
+    SetAccessibleName(m_listCategories, kListName);
 
     // Without its list the editor still opens, after one box; each command then reports its
     // own failure.
     try {
         LoadCategoryList();
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::LoadCategoryList");
         AfxMessageBox(Text::kLoadFailed);
     }
     return TRUE;
@@ -95,6 +104,7 @@ bool CCategoryDlg::CategoryExists(CString name)
         if (SharedRecordCount() > 0)
             return true;
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::CategoryExists");
         AfxMessageBox(kError);
         return true;
     }
@@ -119,21 +129,19 @@ void CCategoryDlg::OnAdd()
         ShowPrompt(*this, Text::kSucceededPrompt);
         GetDlgItem(IDC_EDIT_CATEGORY_NAME)->SetWindowText("");
     } catch (...) {
+        ReportFailure(Log::kCategories, "CCategoryDlg::OnAdd");
         AfxMessageBox(kError);
     }
 }
 
+// Begins as modifying an article does, each window with its own test of what was typed.
 void CCategoryDlg::OnEdit()
 {
     if (IsNameEmpty()) {
         AfxMessageBox(Text::kIncomplete);
         return;
     }
-    if (m_listCategories.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
-        return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmModify))
+    if (!MarkedRowConfirmed(*this, m_listCategories, Text::kConfirmModify))
         return;
     const double rowId = RowIdAtSelectionMark(m_listCategories);
     const CString name = NameText();
@@ -141,30 +149,14 @@ void CCategoryDlg::OnEdit()
         AfxMessageBox(kUpdateDuplicate);
         return;
     }
-    ChangeAndRefill(CategoryUpdate(name, rowId));
+    ChangeAndReload(CategoryUpdate(name, rowId), Log::kCategories, "CCategoryDlg::OnEdit",
+                    [this] { LoadCategoryList(); });
 }
 
 void CCategoryDlg::OnDelete()
 {
-    if (m_listCategories.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
+    if (!MarkedRowConfirmed(*this, m_listCategories, Text::kConfirmDelete))
         return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmDelete))
-        return;
-    ChangeAndRefill(CategoryDelete(RowIdAtSelectionMark(m_listCategories)));
-}
-
-// The close stands outside the guard: both commands reach it only with the shared recordset
-// in place, since a row can be marked only in a list it has filled.
-void CCategoryDlg::ChangeAndRefill(const BoundStatement& change)
-{
-    CloseSharedRecordset();
-    try {
-        OpenSharedRecordset(change);
-        LoadCategoryList();
-        AfxMessageBox(Text::kSucceeded);
-    } catch (...) {
-        AfxMessageBox(Text::kFailed);
-    }
+    ChangeAndReload(CategoryDelete(RowIdAtSelectionMark(m_listCategories)), Log::kCategories,
+                    "CCategoryDlg::OnDelete", [this] { LoadCategoryList(); });
 }

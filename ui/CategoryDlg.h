@@ -2,7 +2,6 @@
 
 // The category editor: lists the categories and adds, renames and deletes them.
 
-#include "Ado.h"
 #include "CString.h"
 #include "Dialog.h"
 #include "ListCtrl.h"
@@ -34,6 +33,4 @@ protected:
 
 private:
     CString NameText() const;
-    // Renaming's and deleting's common end: the change, the refill and the one box.
-    void ChangeAndRefill(const BoundStatement& change);
 };

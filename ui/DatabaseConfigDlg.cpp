@@ -1,23 +1,47 @@
 #include "DatabaseConfigDlg.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "Ado.h"
 #include "AppDirectory.h"
 #include "DatabaseObjects.h"
+#include "FailureReport.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "SettingsSave.h"
 #include "SettingsStore.h"
+#include "UserKeyFile.h"
+#include "UserTexts.h"
 #include "WaitCursor.h"
 
-namespace {
-
-// Everything this window says to the user.
+// What this window alone says to the user.
 namespace Text {
 constexpr const char* kConnected = "连接成功!";
 constexpr const char* kConnectionFailed = "请检查系统配置信息,数据库连接失败!";
-constexpr const char* kSystemError = "SYS Error";
 constexpr const char* kSaveFailed = "配置保存失败";
 } // namespace Text
+
+namespace {
+
+constexpr const char* kSaving = "CDatabaseConfigDlg::OnOK";
+constexpr const char* kTesting = "CDatabaseConfigDlg::OnTestConnection";
+
+// The write that failed, with the system's word on its last failed call, if it made one. Made
+// in room of its own, so that the report cannot fail.
+void reportWriteFailure(const CString& file)
+{
+    const int error = errno;
+    char cause[1024];
+    std::snprintf(cause, sizeof cause, "cannot write %s%s%s%s", file.str().c_str(),
+                  error != 0 ? " (" : "", error != 0 ? std::strerror(error) : "",
+                  error != 0 ? ")" : "");
+    ReportFailure(Log::kSettings, kSaving, cause);
+}
 
 } // namespace
 
@@ -28,6 +52,7 @@ CDatabaseConfigDlg::CDatabaseConfigDlg(CWnd* parent)
 
 CDatabaseConfigDlg::~CDatabaseConfigDlg() = default;
 
+// The window's own events and bound controls, in the form every window gives them.
 const MessageMap& CDatabaseConfigDlg::GetMessageMap() const
 {
     static const MessageMap map{
@@ -70,22 +95,35 @@ void CDatabaseConfigDlg::OnOK()
     CDialog::OnOK();
 }
 
-// Every value is checked, and the password protected, before anything is written: a save
-// that cannot store one of them must not leave the others changed behind a report that
-// nothing was saved. The protected form holds no line break.
+// Every value is checked, and the password protected, before anything is written, and the
+// four are written into the file in one step: a save that cannot store one of them must not
+// leave the others changed behind a report that nothing was saved. The protected form holds
+// no line break. A failed step leaves its line.
 bool CDatabaseConfigDlg::SaveSettings() const
 {
     if (!SettingFitsTheFile(m_strServer) || !SettingFitsTheFile(m_strDatabase) ||
-        !SettingFitsTheFile(m_strUser))
+        !SettingFitsTheFile(m_strUser)) {
+        ReportFailure(Log::kSettings, kSaving,
+                      "a value holds a line break or a NUL, which the settings file cannot keep");
         return false;
+    }
     const auto storedPassword = ProtectPassword(m_strPassword);
-    if (!storedPassword)
+    if (!storedPassword) {
+        const std::string cause = "no usable key in " + UserKeyPath() + " to protect the password";
+        ReportFailure(Log::kSettings, kSaving, cause.c_str());
         return false;
+    }
     const CString file = SettingsFileForWriting(m_strAppDir);
-    return WriteSetting(file, Settings::kServerKey, m_strServer) &&
-           WriteSetting(file, Settings::kDatabaseKey, m_strDatabase) &&
-           WriteSetting(file, Settings::kUserKey, m_strUser) &&
-           WriteSetting(file, Settings::kPasswordKey, *storedPassword);
+    SettingsSave save(m_strAppDir);
+    save.Write(Settings::kServerKey, m_strServer);
+    save.Write(Settings::kDatabaseKey, m_strDatabase);
+    save.Write(Settings::kUserKey, m_strUser);
+    save.Write(Settings::kPasswordKey, *storedPassword);
+    errno = 0;
+    const bool written = save.Commit();
+    if (!written)
+        reportWriteFailure(file);
+    return written;
 }
 
 // Objects of its own, so that the program's shared connection is never touched; they are
@@ -104,8 +142,10 @@ void CDatabaseConfigDlg::OnTestConnection()
         OpenDatabaseObjects(connectionString, connection, command, recordset, recordset2);
         AfxMessageBox(Text::kConnected);
     } catch (const _com_error&) {
+        ReportFailure(Log::kSettings, kTesting);
         AfxMessageBox(Text::kConnectionFailed);
     } catch (...) {
+        ReportFailure(Log::kSettings, kTesting);
         AfxMessageBox(Text::kSystemError);
     }
 }

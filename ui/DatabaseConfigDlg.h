@@ -20,6 +20,7 @@ public:
     CString m_strAppDir;
 
 protected:
+    // The overrides of a dialog, declared in slot order as every window declares its own.
     const MessageMap& GetMessageMap() const override;
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;

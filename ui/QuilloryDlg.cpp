@@ -1,7 +1,11 @@
 #include "QuilloryDlg.h"
 
+#include "AccessibleName.h"
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
+#include "FailureReport.h"
+#include "LogCategories.h"
+#include "MarkedRowCommand.h"
 #include "MessageBox.h"
 #include "PaintDC.h"
 #include "PromptBox.h"
@@ -18,6 +22,9 @@ namespace {
 constexpr ReportColumn kColumns[] = {
     {"ID", 50}, {"文章标题", 100}, {"内容", 100}, {"作者", 100}, {"类别", 100},
 };
+
+// What a screen reader reads for the list, which no label names.
+constexpr const char* kListName = "文章列表";
 
 constexpr long kArticleColumns = 5;
 constexpr int kTitleCell = 1;
@@ -63,17 +70,20 @@ BOOL CQuilloryDlg::OnInitDialog()
     SetIcon(m_hIcon, FALSE);
 
     SetUpReportList(m_listArticles, kColumns);
+    SetAccessibleName(m_listArticles, kListName);
 
     // A load that fails leaves what it loaded; the window opens all the same, after one box.
     bool failed = false;
     try {
         LoadArticles();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::LoadArticles");
         failed = true;
     }
     try {
         LoadCategories();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::LoadCategories");
         failed = true;
     }
     if (failed)
@@ -130,21 +140,19 @@ void CQuilloryDlg::OnAdd()
         ShowPrompt(*this, Text::kSucceededPrompt);
         LoadArticles();
     } catch (...) {
+        ReportFailure(Log::kArticles, "CQuilloryDlg::OnAdd");
         AfxMessageBox(Text::kFailed);
     }
 }
 
+// Begins as renaming a category does, each window with its own test of what was typed.
 void CQuilloryDlg::OnModify()
 {
     if (IsInputIncomplete()) {
         AfxMessageBox(Text::kIncomplete);
         return;
     }
-    if (m_listArticles.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
-        return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmModify))
+    if (!MarkedRowConfirmed(*this, m_listArticles, Text::kConfirmModify))
         return;
     const CString rowIdText = m_listArticles.GetItemText(m_listArticles.GetSelectionMark(), 0);
     const CString title = EditText(IDC_EDIT_TITLE);
@@ -152,36 +160,16 @@ void CQuilloryDlg::OnModify()
     const CString author = EditText(IDC_EDIT_AUTHOR);
     const std::int32_t categoryId = SelectedCategoryId();
     const double rowId = RowIdFromText(rowIdText);
-    ChangeArticles(ArticleUpdate(title, content, author, categoryId, rowId));
+    ChangeAndReload(ArticleUpdate(title, content, author, categoryId, rowId), Log::kArticles,
+                    "CQuilloryDlg::OnModify", [this] { LoadArticles(); });
 }
 
 void CQuilloryDlg::OnDelete()
 {
-    if (m_listArticles.GetSelectionMark() == -1) {
-        AfxMessageBox(Text::kSelectOne);
+    if (!MarkedRowConfirmed(*this, m_listArticles, Text::kConfirmDelete))
         return;
-    }
-    if (!ConfirmPrompt(*this, Text::kConfirmDelete))
-        return;
-    ChangeArticles(ArticleDelete(RowIdAtSelectionMark(m_listArticles)));
-}
-
-void CQuilloryDlg::ChangeArticles(const BoundStatement& statement)
-{
-    // The close stands before the guarded part and can fail only when start-up created no
-    // shared recordset; the command then fails as its statement would.
-    if (!SharedRecordsetExists()) {
-        AfxMessageBox(Text::kFailed);
-        return;
-    }
-    CloseSharedRecordset();
-    try {
-        OpenSharedRecordset(statement);
-        LoadArticles();
-        AfxMessageBox(Text::kSucceeded);
-    } catch (...) {
-        AfxMessageBox(Text::kFailed);
-    }
+    ChangeAndReload(ArticleDelete(RowIdAtSelectionMark(m_listArticles)), Log::kArticles,
+                    "CQuilloryDlg::OnDelete", [this] { LoadArticles(); });
 }
 
 void CQuilloryDlg::OnDblclkList(NMHDR*, LRESULT* result)

@@ -8,8 +8,6 @@
 #include "Dialog.h"
 #include "ListCtrl.h"
 
-struct BoundStatement;
-
 class CQuilloryDlg : public CDialog
 {
 public:
@@ -44,7 +42,4 @@ private:
     CString EditText(int id) const;
     // The selected category's ID, or -1 with none selected.
     std::int32_t SelectedCategoryId() const;
-    // Modify's and Delete's last step: the statement on the shared recordset, the reload and
-    // the outcome told.
-    void ChangeArticles(const BoundStatement& statement);
 };

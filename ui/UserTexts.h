@@ -1,6 +1,6 @@
 #pragma once
 
-// What more than one window says to the user, word for word.
+// What more than one window, or a window and start-up, says to the user, word for word.
 
 namespace Text {
 
@@ -13,5 +13,8 @@ constexpr const char* kSelectOne = "请选择一条信息";
 constexpr const char* kConfirmModify = "确实要修改数据吗?";
 constexpr const char* kConfirmDelete = "确实要删除数据吗?";
 constexpr const char* kLoadFailed = "数据加载失败";
+// Start-up's and the connection test's word for a failure that is not the database component's,
+// and what a failed handler shows.
+constexpr const char* kSystemError = "SYS Error";
 
 } // namespace Text

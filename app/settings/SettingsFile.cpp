@@ -1,6 +1,5 @@
 #include "SettingsFile.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,8 +122,7 @@ CString ReadPassword(const CString& filePath)
 
 bool SettingFitsTheFile(const CString& value)
 {
-    // The text as the profile writer takes it, which ends at a NUL.
-    return std::strpbrk(value, "\r\n") == nullptr;
+    return value.str().find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
 bool WriteSetting(const CString& filePath, const char* key, const CString& value)

@@ -32,9 +32,11 @@ CString ReadSetting(const CString& filePath, const char* key, const char* defaul
 // The password: read whole, unprotected when it is in protected form, then cut to 99 bytes.
 CString ReadPassword(const CString& filePath);
 
-// Whether WriteSetting can store the value on its line: one with a line break is refused.
+// Whether the value can be stored whole on its line: one with a line break is refused, and so
+// is one with a NUL, which would end it there.
 bool SettingFitsTheFile(const CString& value);
-// Writes one value. The result may be ignored: a failed write leaves the file as it was.
+// Writes one value; SettingsSave.h writes several at once. The result may be ignored: a failed
+// write leaves the file as it was.
 bool WriteSetting(const CString& filePath, const char* key, const CString& value);
 // The password in the protected form that "PWD" keeps; none without a usable key, since the
 // password is never stored in the clear.

@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include "FileCopy.h"
 #include "SettingsFile.h"
 #include "UserConfigDir.h"
 #include "WritableFolder.h"
@@ -14,7 +13,7 @@ namespace {
 
 std::string ownFolder()
 {
-    return UserConfigDir() + "/Quillory";
+    return ProgramConfigDir();
 }
 
 CString ownCopy()
@@ -42,14 +41,6 @@ void makeOwnFolder()
     mkdir(ownFolder().c_str(), 0700);
 }
 
-// Without a readable file beside the program, or when the copy fails, there is no copy: the
-// writes then start a file of their own. A FIFO or device in the file's place is no file to
-// copy and would block the save or fill the memory.
-void copyFile(const CString& from, const CString& to)
-{
-    CopyFileAtomically(from.str(), to.str());
-}
-
 } // namespace
 
 CString SettingsFileForReading(const CString& appDirectory)
@@ -63,10 +54,13 @@ CString SettingsFileForWriting(const CString& appDirectory)
 {
     if (keepsFileBesideProgram(appDirectory))
         return SettingsFilePath(appDirectory);
-    const CString copy = ownCopy();
-    if (!exists(copy)) {
-        makeOwnFolder();
-        copyFile(SettingsFilePath(appDirectory), copy);
-    }
-    return copy;
+    makeOwnFolder();
+    return ownCopy();
+}
+
+CString SettingsFileToStartFrom(const CString& appDirectory)
+{
+    if (keepsFileBesideProgram(appDirectory))
+        return CString();
+    return SettingsFilePath(appDirectory);
 }

@@ -2,17 +2,19 @@
 
 // Where the settings file is read and written. A program folder this user may write keeps
 // "Login.ini" beside the executable, for reading and writing alike. An installed program's
-// folder is not the user's to write: the user's own copy, Quillory/Login.ini in the
-// configuration folder ($XDG_CONFIG_HOME, else ~/.config), is written instead and read first;
-// until it exists the program folder's file, which an administrator may have written for
-// everyone, is read.
+// folder is not the user's to write: the user's own copy, Login.ini in the program's own
+// folder of the configuration folder ($XDG_CONFIG_HOME, else ~/.config), is written instead and
+// read first; until it exists the program folder's file, which an administrator may have
+// written for everyone, is read.
 
 #include "CString.h"
 
 // The file to read the settings from, for a program folder as GetAppDirectory gives it.
 CString SettingsFileForReading(const CString& appDirectory);
 
-// The file to write the settings to; call it when about to write. When that is the user's own
-// copy and there is none yet, the copy is made first from the program folder's file, so that
-// what the program does not write stays as it was.
+// The file to write the settings to; call it when about to write.
 CString SettingsFileForWriting(const CString& appDirectory);
+
+// What the file written starts as when there is none yet: for the user's own copy the program
+// folder's file, so that what the program does not write stays as it was; empty otherwise.
+CString SettingsFileToStartFrom(const CString& appDirectory);

@@ -12,8 +12,12 @@
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
 
-ArticleWindowFixture::ArticleWindowFixture(ServerEncoding encoding)
-    : m_db(std::make_unique<ScratchDatabase>(encoding))
+ArticleWindowFixture::ArticleWindowFixture()
+    : ArticleWindowFixture(std::make_unique<ScratchDatabase>())
+{}
+
+ArticleWindowFixture::ArticleWindowFixture(std::unique_ptr<ScratchDatabase> db)
+    : m_db(std::move(db))
 {
     ResetSharedObjects();
 }

@@ -19,7 +19,8 @@ class QTableView;
 class ArticleWindowFixture
 {
 public:
-    explicit ArticleWindowFixture(ServerEncoding encoding = ServerEncoding::Utf8);
+    ArticleWindowFixture();
+    explicit ArticleWindowFixture(std::unique_ptr<ScratchDatabase> db);
     ~ArticleWindowFixture();
 
     // Connects the shared objects as start-up does (a failure fails the test), and opens the

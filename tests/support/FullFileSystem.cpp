@@ -40,7 +40,7 @@ QString FullFileSystem::path() const
     return m_folder.path();
 }
 
-bool FullFileSystem::fill() const
+bool FullFileSystem::fill(qint64 roomLeft) const
 {
     const int fd = open(QFile::encodeName(m_folder.filePath("filler")).constData(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -52,6 +52,9 @@ bool FullFileSystem::fill() const
         written = write(fd, chunk, sizeof chunk);
     } while (written > 0 || (written < 0 && errno == EINTR));
     const bool full = errno == ENOSPC;
+    // The filler grew by whole pages, so cutting it gives back just the room asked for.
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const bool left = roomLeft == 0 || (size >= roomLeft && ftruncate(fd, size - roomLeft) == 0);
     close(fd);
-    return full;
+    return full && left;
 }

@@ -20,8 +20,9 @@ public:
     QString why() const;
     QString path() const;
 
-    // Takes up all the room left; false when it could not.
-    bool fill() const;
+    // Takes up all the room left but roomLeft bytes (whole pages of 4 KB); false when it could
+    // not.
+    bool fill(qint64 roomLeft = 0) const;
 
 private:
     QTemporaryDir m_folder;

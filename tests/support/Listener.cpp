@@ -6,14 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-Listener::Listener(unsigned short port, Behaviour behaviour) : Listener(port, behaviour, {}) {}
-
-Listener::Listener(unsigned short port, Conversation conversation)
-    : Listener(port, Behaviour::CloseAtOnce, std::move(conversation))
-{}
-
-Listener::Listener(unsigned short port, Behaviour behaviour, Conversation conversation)
-    : m_behaviour(behaviour), m_conversation(std::move(conversation))
+Listener::Listener(unsigned short port, Behaviour behaviour) : m_behaviour(behaviour)
 {
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -70,8 +63,6 @@ void Listener::run()
         if (connection < 0)
             continue;
         ++m_accepted;
-        if (m_conversation)
-            m_conversation(connection);
         if (m_behaviour == Behaviour::CloseAtOnce)
             close(connection);
         else

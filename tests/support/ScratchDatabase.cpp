@@ -15,6 +15,7 @@
 
 #include "FileContents.h"
 #include "SettingsFile.h"
+#include "TdsTestServer.h"
 
 namespace {
 
@@ -26,10 +27,22 @@ std::string environment(const char* name)
     return value;
 }
 
+const char* schemaFile(Engine engine)
+{
+    switch (engine) {
+    case Engine::Sqlite:
+        return "sqlite.sql";
+    case Engine::PostgreSql:
+        return "postgresql.sql";
+    case Engine::SqlServer:
+        return "sqlserver.sql";
+    }
+    return "";
+}
+
 std::string readScript(Engine engine)
 {
-    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" +
-                             (engine == Engine::Sqlite ? "sqlite.sql" : "postgresql.sql");
+    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" + schemaFile(engine);
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
@@ -52,6 +65,15 @@ std::string uniqueDatabaseName()
     return kNamePrefix + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
+// What CREATE DATABASE adds on PostgreSQL: a database of bytes needs the locale that reads
+// them as bytes.
+std::string postgreSqlOptions(ServerEncoding encoding)
+{
+    return encoding == ServerEncoding::Bytes
+               ? " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"
+               : "";
+}
+
 // A scratch database that a test program left when its run stopped before the drop (a crash,
 // or an exception that ended the run): its process no longer runs, or this process has its id.
 bool leftOver(const std::string& name)
@@ -60,17 +82,43 @@ bool leftOver(const std::string& name)
     return owner > 0 && (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH));
 }
 
+// Every row of the result, each value as text.
+std::vector<std::vector<CString>> rowsOf(const _RecordsetPtr& recordset)
+{
+    std::vector<std::vector<CString>> rows;
+    const long columns = recordset->GetFields()->GetCount();
+    for (; !recordset->GetadoEOF(); recordset->MoveNext()) {
+        std::vector<CString> row;
+        for (long column = 0; column < columns; ++column)
+            row.push_back(_bstr_t(recordset->GetFields()->GetItem(column)->GetValue()));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 } // namespace
 
 Engine CurrentEngine()
 {
-    return environment("QUILLORY_TEST_ENGINE") == "postgresql" ? Engine::PostgreSql
-                                                               : Engine::Sqlite;
+    const std::string name = environment("QUILLORY_TEST_ENGINE");
+    if (name == "postgresql")
+        return Engine::PostgreSql;
+    if (name == "sqlserver")
+        return Engine::SqlServer;
+    return Engine::Sqlite;
 }
 
 const char* EngineName()
 {
-    return CurrentEngine() == Engine::Sqlite ? "sqlite" : "postgresql";
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "sqlite";
+    case Engine::PostgreSql:
+        return "postgresql";
+    case Engine::SqlServer:
+        return "sqlserver";
+    }
+    return "";
 }
 
 std::vector<std::string> SchemaStatements(const std::string& script)
@@ -84,6 +132,13 @@ std::vector<std::string> SchemaStatements(const std::string& script)
         const std::string content = trimmed(line);
         if (content.empty() || content.starts_with("--"))
             continue;
+        // SQL Server's tools end a batch at a line "GO"; the server never sees it.
+        if (content == "GO") {
+            if (!current.empty())
+                statements.push_back(current);
+            current.clear();
+            continue;
+        }
         current += line + "\n";
         if (content.starts_with("CREATE TRIGGER"))
             inTrigger = true;
@@ -120,23 +175,44 @@ _RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
 ScratchDatabase::ScratchDatabase(ServerEncoding encoding)
 {
     AfxOleInit();
-    if (CurrentEngine() == Engine::Sqlite) {
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
         m_name = CString((m_folder.path() + "/quillory.db").toStdString());
-    } else {
+        break;
+    case Engine::PostgreSql:
         m_server = CString(environment("QUILLORY_TEST_PGHOST"));
         m_user = CString(environment("QUILLORY_TEST_PGUSER"));
         m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
         dropLeftovers();
-        const std::string name = uniqueDatabaseName();
-        // A database of bytes needs the locale that reads them as bytes.
-        const char* options = encoding == ServerEncoding::Bytes
-                                  ? " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' "
-                                    "TEMPLATE template0"
-                                  : "";
-        runOnServer(("CREATE DATABASE " + name + options).c_str());
-        m_name = CString(name);
+        m_name = CString(uniqueDatabaseName());
+        runOnServer(("CREATE DATABASE " + m_name.str() + postgreSqlOptions(encoding)).c_str());
+        break;
+    case Engine::SqlServer:
+        createOn(EngineTdsServer());
+        return;
     }
     server = m_server;
+    database = m_name;
+    user = m_user;
+    password = m_password;
+    loadSchema();
+}
+
+ScratchDatabase::ScratchDatabase(TdsTestServer& server)
+{
+    AfxOleInit();
+    createOn(server);
+}
+
+void ScratchDatabase::createOn(TdsTestServer& server)
+{
+    m_tds = &server;
+    m_server = CString(server.server());
+    m_user = CString(server.user());
+    m_password = CString(server.password());
+    m_name = CString(uniqueDatabaseName());
+    runOnServer(("CREATE DATABASE " + m_name.str()).c_str());
+    this->server = m_server;
     database = m_name;
     user = m_user;
     password = m_password;
@@ -146,12 +222,15 @@ ScratchDatabase::ScratchDatabase(ServerEncoding encoding)
 ScratchDatabase::~ScratchDatabase()
 {
     m_connection.Release();
-    if (CurrentEngine() == Engine::PostgreSql) {
-        try {
-            runOnServer(("DROP DATABASE " + m_name.str() + " WITH (FORCE)").c_str());
-        } catch (const _com_error& error) {
-            qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
-        }
+    const Engine engine = CurrentEngine();
+    if (engine == Engine::Sqlite)
+        return;
+    try {
+        runOnServer(("DROP DATABASE " + m_name.str() +
+                     (engine == Engine::PostgreSql ? " WITH (FORCE)" : ""))
+                        .c_str());
+    } catch (const _com_error& error) {
+        qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
     }
 }
 
@@ -162,8 +241,9 @@ CString ScratchDatabase::connectionString() const
 
 _RecordsetPtr ScratchDatabase::runOnServer(const char* statement) const
 {
+    const char* maintenance = CurrentEngine() == Engine::SqlServer ? "master" : "postgres";
     _ConnectionPtr administration =
-        OpenConnection(FormatConnectionString(m_server, m_user, m_password, "postgres"));
+        OpenConnection(FormatConnectionString(m_server, m_user, m_password, maintenance));
     return OpenRecordset(administration, statement);
 }
 
@@ -210,18 +290,34 @@ void ScratchDatabase::execute(const char* statement, std::vector<_variant_t> val
     OpenRecordset(connection(), statement, std::move(values));
 }
 
+void ScratchDatabase::fill(const char* statement)
+{
+    if (CurrentEngine() != Engine::SqlServer) {
+        execute(statement);
+        return;
+    }
+    _ConnectionPtr store = storeConnection();
+    OpenRecordset(store, statement);
+}
+
+_ConnectionPtr ScratchDatabase::storeConnection() const
+{
+    const QString store = m_tds->storeOf(m_name.str());
+    return OpenConnection(
+        CString("Driver=" QUILLORY_SQLITE_ODBC_DRIVER ";Database=" + store.toStdString()));
+}
+
 std::vector<std::vector<CString>> ScratchDatabase::query(const char* statement)
 {
-    const _RecordsetPtr recordset = OpenRecordset(connection(), statement);
-    std::vector<std::vector<CString>> rows;
-    const long columns = recordset->GetFields()->GetCount();
-    for (; !recordset->GetadoEOF(); recordset->MoveNext()) {
-        std::vector<CString> row;
-        for (long column = 0; column < columns; ++column)
-            row.push_back(_bstr_t(recordset->GetFields()->GetItem(column)->GetValue()));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return rowsOf(OpenRecordset(connection(), statement));
+}
+
+std::vector<std::vector<CString>> ScratchDatabase::queryKept(const char* statement)
+{
+    if (CurrentEngine() != Engine::SqlServer)
+        return query(statement);
+    _ConnectionPtr store = storeConnection();
+    return rowsOf(OpenRecordset(store, statement));
 }
 
 int ScratchDatabase::addCategory(const CString& name)
@@ -238,15 +334,30 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
     return std::atoi(query("SELECT MAX(ID) FROM Article").at(0).at(0));
 }
 
+void ScratchDatabase::renameTable(const char* from, const char* to)
+{
+    const std::string statement = CurrentEngine() == Engine::SqlServer
+                                      ? std::string("EXEC sp_rename '") + from + "', '" + to + "'"
+                                      : std::string("ALTER TABLE ") + from + " RENAME TO " + to;
+    execute(statement.c_str());
+}
+
 void ScratchDatabase::dropCategoryReference()
 {
-    if (CurrentEngine() == Engine::Sqlite) {
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
         // The triggers that stand in for the reference, on both of its sides.
         for (const char* trigger : {"ArticleCategoryOnInsert", "ArticleCategoryOnUpdate",
                                     "CategoryInUseOnDelete", "CategoryInUseOnRenumber"})
             execute((std::string("DROP TRIGGER ") + trigger).c_str());
-    } else
+        break;
+    case Engine::PostgreSql:
         execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
+        break;
+    case Engine::SqlServer:
+        execute("ALTER TABLE Article DROP CONSTRAINT FK_Article_Category");
+        break;
+    }
 }
 
 void ScratchDatabase::writeSettingsFile(const CString& folder) const

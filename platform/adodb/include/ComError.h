@@ -25,6 +25,7 @@ public:
     const std::vector<ErrorRecord>& Records() const;
     // True when any record carries this SQLSTATE.
     bool HasState(const std::string& sqlState) const;
+    // The HRESULT, then each record's SQLSTATE, native error and message, as plain text.
     const char* what() const noexcept override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 _com_error::_com_error(HRESULT hr, std::vector<ErrorRecord> records)
@@ -10,8 +11,10 @@ _com_error::_com_error(HRESULT hr, std::vector<ErrorRecord> records)
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
     m_what = code;
-    for (const ErrorRecord& record : m_records)
-        m_what += " [" + record.sqlState + "] " + record.message;
+    for (const ErrorRecord& record : m_records) {
+        m_what += "; SQLSTATE " + record.sqlState + ", native error " +
+                  std::to_string(record.nativeError) + ": " + record.message;
+    }
 }
 
 HRESULT _com_error::Error() const

@@ -52,7 +52,7 @@ std::optional<std::string> quoteWithoutEscape(std::string_view value)
     if (plain(value))
         return std::string(value);
     if (value.find('}') == std::string_view::npos)
-        return "{" + std::string(value) + "}";
+        return std::string("{").append(value).append("}");
     if (value.find(';') == std::string_view::npos && value.front() != '{' && !blankAtAnEdge(value))
         return std::string(value);
     return std::nullopt;

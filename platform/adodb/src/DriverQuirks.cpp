@@ -1,6 +1,8 @@
 #include "DriverQuirks.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 
 #include <strings.h>
@@ -17,6 +19,12 @@ constexpr const char* kPostgreSqlLibrary = "psqlodbc";
 constexpr const char* kPostgreSqlUnicodeLibrary = "psqlodbcw";
 constexpr const char* kDefaultPort = "1433";
 constexpr const char* kTdsVersion = "7.3";
+// TLS from the pre-login on, or no connection: the login packet holds the password.
+constexpr const char* kEncryption = "require";
+// As much of a long text as SQL Server holds, whatever TEXTSIZE the server starts a session
+// with: FreeTDS then sets it at connect, so a long content is never read back cut.
+constexpr const char* kTextSize = "2147483647";
+constexpr const char* kFreeTdsSystemConfig = "/etc/freetds/freetds.conf";
 // The longest values the drivers read whole. The SQLite driver reads every value into a
 // buffer of 512 bytes; FreeTDS sends user, password and database in login fields of 128
 // characters. A longer value would reach them cut: another database, another login.
@@ -70,20 +78,103 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+ConnectionAttribute* findAttribute(std::vector<ConnectionAttribute>& attributes, const char* key)
+{
+    for (ConnectionAttribute& attribute : attributes) {
+        if (strcasecmp(attribute.key.c_str(), key) == 0)
+            return &attribute;
+    }
+    return nullptr;
+}
+
 void addUnlessSet(std::vector<ConnectionAttribute>& attributes, const char* key, std::string value)
 {
-    if (!FindConnectionAttribute(attributes, key))
+    if (!findAttribute(attributes, key))
         attributes.push_back({key, std::move(value)});
 }
 
-// SQLite waits for another writer's lock as long as its busy time-out, in milliseconds; a
-// command time-out of 0 waits without limit, as far as the driver can count.
+void set(std::vector<ConnectionAttribute>& attributes, const char* key, std::string value)
+{
+    if (ConnectionAttribute* attribute = findAttribute(attributes, key))
+        attribute->value = std::move(value);
+    else
+        attributes.push_back({key, std::move(value)});
+}
+
+// The configuration files that FreeTDS reads for a server named by its section: the one the
+// environment names, the user's own, the system's.
+std::vector<std::string> freeTdsConfigFiles()
+{
+    std::vector<std::string> files;
+    for (const char* variable : {"FREETDSCONF", "FREETDS"}) {
+        if (const char* file = std::getenv(variable); file && *file)
+            files.emplace_back(file);
+    }
+    if (const char* home = std::getenv("HOME"); home && *home)
+        files.push_back(std::string(home) + "/.freetds.conf");
+    files.emplace_back(kFreeTdsSystemConfig);
+    return files;
+}
+
+// A section's name as FreeTDS reads it: the line's blanks around the brackets left out, none
+// inside them.
+bool hasSection(const std::string& file, const std::string& name)
+{
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find_first_not_of(" \t");
+        const auto last = line.find_last_not_of(" \t\r");
+        if (first == std::string::npos || line[first] != '[' || line[last] != ']')
+            continue;
+        const std::string section = line.substr(first + 1, last - first - 1);
+        if (strcasecmp(section.c_str(), name.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the user described the server in FreeTDS's configuration, in a section named as the
+// server is in the settings: its host, port and how its certificate is checked.
+bool describedToFreeTds(const std::string& server)
+{
+    // The settings of every server, not one server's.
+    if (server.empty() || strcasecmp(server.c_str(), "global") == 0)
+        return false;
+    for (const std::string& file : freeTdsConfigFiles()) {
+        if (hasSection(file, server))
+            return true;
+    }
+    return false;
+}
+
+// A server given by its address is reached on the default port unless it names its own; one
+// that the user described in FreeTDS's configuration is reached through that description,
+// which FreeTDS reads only for a server given by its section's name.
+void nameTheServer(std::vector<ConnectionAttribute>& attributes)
+{
+    ConnectionAttribute* server = findAttribute(attributes, "server");
+    if (server && describedToFreeTds(server->value)) {
+        server->key = "Servername";
+        return;
+    }
+    if (!server || server->value.find_first_of(",\\") == std::string::npos)
+        addUnlessSet(attributes, "Port", kDefaultPort);
+}
+
+// The SQLite driver waits for another writer's lock as long as its busy time-out, in
+// milliseconds, and leaves the statement's query time-out unread. A statement that writes
+// waits that time twice: when the lock is still held at the end of the first wait, the driver
+// prepares the statement anew and waits again. Half the command time-out each makes the whole
+// wait the command time-out. A command time-out of 0 waits without limit, as far as the
+// driver can count.
 std::string busyTimeout(long commandTimeoutSeconds)
 {
     constexpr long kLongest = std::numeric_limits<int>::max();
-    const long milliseconds = commandTimeoutSeconds <= 0 || commandTimeoutSeconds > kLongest / 1000
-                                  ? kLongest
-                                  : commandTimeoutSeconds * 1000;
+    constexpr long kMillisecondsPerWait = 1000 / 2;
+    const long milliseconds =
+        commandTimeoutSeconds <= 0 || commandTimeoutSeconds > kLongest / kMillisecondsPerWait
+            ? kLongest
+            : commandTimeoutSeconds * kMillisecondsPerWait;
     return std::to_string(milliseconds);
 }
 
@@ -129,10 +220,10 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         return text;
     const std::string library = libraryOf(environment, *driver);
     if (contains(library, kFreeTdsLibrary)) {
-        const std::string server = FindConnectionAttribute(attributes, "server").value_or("");
-        if (server.find_first_of(",\\") == std::string::npos)
-            addUnlessSet(attributes, "Port", kDefaultPort);
+        nameTheServer(attributes);
         addUnlessSet(attributes, "TDS_Version", kTdsVersion);
+        set(attributes, "Encryption", kEncryption);
+        addUnlessSet(attributes, "TextSize", kTextSize);
         refuseLongerLogins(attributes);
         return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
     }

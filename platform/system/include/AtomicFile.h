@@ -5,7 +5,8 @@
 // held under an exclusive advisory lock until the update ends, so that two updates never
 // interleave. The new contents replace the file in one step: a temporary beside it is written,
 // flushed and renamed over it, keeping its permission bits; temporaries that a writer left
-// behind when it died are removed by the next update.
+// behind when it died are removed by the next update. A file that the update created and did
+// not replace is removed again when it ends, so that a failed update leaves no file behind.
 
 #include <cstddef>
 #include <optional>
@@ -25,9 +26,14 @@ public:
     std::optional<std::string> Read(std::size_t limit) const;
 
     // On any failure the file is left as it was and false is returned.
-    bool Replace(const std::string& contents) const;
+    bool Replace(const std::string& contents);
+
+    // Whether the file was missing, and so made by this update.
+    bool Created() const;
 
 private:
     std::string m_path; // the file itself, its links followed
     int m_fd = -1;      // open and locked while the update lasts
+    bool m_created = false;
+    bool m_replaced = false;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The per-user data-protection service: bytes sealed under a key that only this user can read.
-// The key is kept in "<configuration folder>/Quillory/user.key", made on first use.
+// The key is kept in "user.key" in the program's own configuration folder (ProgramConfigDir),
+// made on first use.
 
 #include <string>
 

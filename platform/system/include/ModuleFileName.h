@@ -13,3 +13,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // The running executable's whole path, taken into a buffer of PATH_MAX bytes; empty when the
 // path cannot be had whole, since a path cut to fit names some other file or folder.
 std::string ExecutablePath();
+
+// The executable's file name without its folder and its extension (cut at the last dot), as a
+// program that names itself no otherwise is known; empty with no path.
+std::string ExecutableTitle();

@@ -8,12 +8,19 @@
 // the start is passed over. A path without a folder is looked up in the user's configuration
 // folder.
 //
-// Only a regular file is read, and only its first 8 MB: anything else counts as missing.
+// Only a regular file is read, and only one of at most 8 MB: anything else counts as missing,
+// a longer file too, since read in part it would lose the keys past the part read.
+
+#include <memory>
 
 #include "WinTypes.h"
 
+class AtomicFileUpdate;
+
 // Copies the key's value, or defaultValue when the file, section or key is missing, into buffer,
-// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied.
+// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied. A file
+// that is there but too long to be read whole sets errno to EFBIG, as the system's last error
+// says why.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
 
@@ -23,3 +30,30 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // Returns FALSE, leaving the file as it was, when it cannot be written: it is read-only, no
 // regular file, or longer than the part that is read, before or after the change.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// Keys set in one replacement of a profile file, for a caller that must not leave some of them
+// written when another cannot be: WriteString sets a key in the file's image in memory, and
+// Commit replaces the file with the image once, as WritePrivateProfileStringA replaces it. The
+// file is locked from construction until the object goes. A file that is missing at
+// construction starts as the contents of startFrom, when that file is given and can be read
+// whole, else empty; and it stays missing unless Commit succeeds.
+class PrivateProfileUpdate
+{
+public:
+    explicit PrivateProfileUpdate(LPCSTR fileName, LPCSTR startFrom = nullptr);
+    PrivateProfileUpdate(const PrivateProfileUpdate&) = delete;
+    PrivateProfileUpdate& operator=(const PrivateProfileUpdate&) = delete;
+    ~PrivateProfileUpdate();
+
+    // FALSE when the file cannot be written, or the value holds a line break; the update then
+    // fails as a whole.
+    BOOL WriteString(LPCSTR section, LPCSTR key, LPCSTR value);
+    // FALSE, leaving the file as it was, when it cannot be written, a WriteString failed, or
+    // the new contents are longer than the part that is read.
+    BOOL Commit();
+
+private:
+    struct Image;
+    std::unique_ptr<AtomicFileUpdate> m_update;
+    std::unique_ptr<Image> m_image;
+};

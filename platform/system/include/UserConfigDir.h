@@ -7,5 +7,10 @@
 
 std::string UserConfigDir();
 
+// The running program's own folder there, for its per-user files and the user's key: named by
+// the program once at start, and until then after its executable.
+void SetProgramFolderName(const std::string& name);
+std::string ProgramConfigDir();
+
 // A bare file name is resolved in the configuration folder; any other path is kept.
 std::string ResolveProfilePath(const std::string& path);

@@ -10,6 +10,8 @@ using BOOL = int;
 #endif
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
+// The type that the ODBC headers give ULONG as well, so that both may be included together.
+using ULONG = unsigned long;
 using LONG = std::int32_t;
 using HRESULT = std::int32_t;
 using WPARAM = std::uintptr_t;

@@ -52,13 +52,29 @@ bool lockExclusively(int fd)
     return true;
 }
 
+// The file open, made empty when it is missing; created tells which. A file that goes between
+// the two tries is looked for again.
+int openOrCreate(const std::string& path, bool& created)
+{
+    for (;;) {
+        created = true;
+        int fd = OpenRegularFile(path, O_CREAT | O_EXCL);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        created = false;
+        fd = OpenRegularFile(path);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+}
+
 // The lock belongs to the file that was open when it was taken; a writer that renamed a new
 // file into place meanwhile has made it a lock on nothing, so it is taken again on the new one.
 // Each new try means that another writer finished, so the tries end when the others do.
-int openLocked(const std::string& path)
+int openLocked(const std::string& path, bool& created)
 {
     for (;;) {
-        const int fd = OpenRegularFile(path, O_CREAT);
+        const int fd = openOrCreate(path, created);
         if (fd < 0)
             return -1;
         struct stat held
@@ -132,14 +148,31 @@ bool writeAll(int fd, const std::string& contents)
 
 } // namespace
 
-AtomicFileUpdate::AtomicFileUpdate(const std::string& path)
-    : m_path(followLinks(path)), m_fd(openLocked(m_path))
-{}
+AtomicFileUpdate::AtomicFileUpdate(const std::string& path) : m_path(followLinks(path))
+{
+    m_fd = openLocked(m_path, m_created);
+}
 
+// Under the lock the name still holds the file made, which nobody but this update has written.
 AtomicFileUpdate::~AtomicFileUpdate()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (m_fd < 0)
+        return;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (m_created && !m_replaced && fstat(m_fd, &held) == 0 && stat(m_path.c_str(), &named) == 0 &&
+        sameFile(held, named))
+        unlink(m_path.c_str());
+    close(m_fd);
+}
+
+bool AtomicFileUpdate::Created() const
+{
+    return m_created;
 }
 
 std::optional<std::string> AtomicFileUpdate::Read(std::size_t limit) const
@@ -157,7 +190,7 @@ std::optional<std::string> AtomicFileUpdate::Read(std::size_t limit) const
     return contents;
 }
 
-bool AtomicFileUpdate::Replace(const std::string& contents) const
+bool AtomicFileUpdate::Replace(const std::string& contents)
 {
     struct stat info
     {
@@ -180,5 +213,6 @@ bool AtomicFileUpdate::Replace(const std::string& contents) const
         unlink(temporary.data());
         return false;
     }
+    m_replaced = true;
     return true;
 }

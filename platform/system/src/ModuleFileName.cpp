@@ -33,3 +33,13 @@ std::string ExecutablePath()
         return {};
     return path;
 }
+
+std::string ExecutableTitle()
+{
+    std::string name = ExecutablePath();
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}

@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -58,11 +59,19 @@ std::string_view lineEndOf(std::string_view line)
     return {};
 }
 
-// Up to the limit; a file that cannot be read, or that is no regular file, counts as missing.
+// A file that cannot be read whole counts as missing: one longer than the limit, which read in
+// part would give the defaults for the keys past it (errno then says EFBIG), one that cannot be
+// read, or no regular file.
 std::optional<std::string> readFile(const std::string& path)
 {
     bool complete = false;
-    return ReadRegularFile(path, complete);
+    std::optional<std::string> contents = ReadRegularFile(path, complete);
+    if (!complete) {
+        if (contents)
+            errno = EFBIG;
+        return std::nullopt;
+    }
+    return contents;
 }
 
 ProfileText splitLines(std::string_view contents)
@@ -182,6 +191,12 @@ void terminate(std::string& line, const std::string& lineEnd)
         line += lineEnd;
 }
 
+// A line break inside a value would add lines of its own to the file.
+bool fitsOneLine(LPCSTR value)
+{
+    return value && !std::strpbrk(value, "\r\n");
+}
+
 bool ensureFolder(const std::string& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -213,19 +228,37 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     return static_cast<DWORD>(kept);
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+// The file's lines as an update holds them; missing when the file cannot be written.
+struct PrivateProfileUpdate::Image
 {
-    // A line break inside a value would add lines of its own to the file.
-    if (!section || !key || !value || !fileName || std::strpbrk(value, "\r\n"))
-        return FALSE;
+    std::optional<ProfileText> text;
+};
+
+PrivateProfileUpdate::PrivateProfileUpdate(LPCSTR fileName, LPCSTR startFrom)
+    : m_image(std::make_unique<Image>())
+{
+    if (!fileName)
+        return;
     const std::string path = ResolveProfilePath(fileName);
     if (!ensureFolder(path))
+        return;
+    m_update = std::make_unique<AtomicFileUpdate>(path);
+    std::optional<std::string> contents = m_update->Read(kReadLimit);
+    if (contents && m_update->Created() && startFrom)
+        contents = readFile(ResolveProfilePath(startFrom)).value_or("");
+    if (contents)
+        m_image->text = splitLines(*contents);
+}
+
+PrivateProfileUpdate::~PrivateProfileUpdate() = default;
+
+BOOL PrivateProfileUpdate::WriteString(LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    if (!section || !key || !fitsOneLine(value) || !m_image->text) {
+        m_image->text.reset();
         return FALSE;
-    const AtomicFileUpdate update(path);
-    const std::optional<std::string> contents = update.Read(kReadLimit);
-    if (!contents)
-        return FALSE;
-    ProfileText text = splitLines(*contents);
+    }
+    ProfileText& text = *m_image->text;
     const KeyPlace place = findKey(text, section, key);
     const std::string entry = entryFor(key, value);
 
@@ -244,7 +277,23 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         text.lines.push_back(std::move(header));
         text.lines.push_back(entry + text.lineEnd);
     }
+    return TRUE;
+}
+
+BOOL PrivateProfileUpdate::Commit()
+{
+    if (!m_image->text)
+        return FALSE;
     // A file longer than the part that is read could never be read back whole.
-    const std::string updated = join(text);
-    return updated.size() <= kReadLimit && update.Replace(updated) ? TRUE : FALSE;
+    const std::string updated = join(*m_image->text);
+    return updated.size() <= kReadLimit && m_update->Replace(updated) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    // Refused before the file is looked at, so that nothing is made for it.
+    if (!section || !key || !fitsOneLine(value) || !fileName)
+        return FALSE;
+    PrivateProfileUpdate update(fileName);
+    return update.WriteString(section, key, value) && update.Commit() ? TRUE : FALSE;
 }

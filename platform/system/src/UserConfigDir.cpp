@@ -5,6 +5,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "ModuleFileName.h"
+
 namespace {
 
 std::string homeDir()
@@ -14,6 +16,12 @@ std::string homeDir()
     if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir)
         return entry->pw_dir;
     return "/";
+}
+
+std::string& programFolderName()
+{
+    static std::string name = ExecutableTitle();
+    return name;
 }
 
 } // namespace
@@ -30,4 +38,14 @@ std::string ResolveProfilePath(const std::string& path)
     if (path.find('/') != std::string::npos)
         return path;
     return UserConfigDir() + "/" + path;
+}
+
+void SetProgramFolderName(const std::string& name)
+{
+    programFolderName() = name;
+}
+
+std::string ProgramConfigDir()
+{
+    return UserConfigDir() + "/" + programFolderName();
 }

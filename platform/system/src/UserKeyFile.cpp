@@ -17,7 +17,7 @@ constexpr const char* kKeyName = "user.key";
 
 std::string keyFolder()
 {
-    return UserConfigDir() + "/Quillory";
+    return ProgramConfigDir();
 }
 
 bool ownedAndPrivate(const struct stat& info)
@@ -90,8 +90,11 @@ void createKey(int folder)
         write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
     close(fd);
     sodium_memzero(key.data(), key.size());
-    if (written)
-        linkat(folder, temporary.c_str(), folder, kKeyName, 0);
+    if (written) {
+        // Linked or not, the key in place is the one to use: when another program's got there
+        // first, that one stays.
+        [[maybe_unused]] const int linked = linkat(folder, temporary.c_str(), folder, kKeyName, 0);
+    }
     unlinkat(folder, temporary.c_str(), 0);
 }
 

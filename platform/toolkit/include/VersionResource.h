@@ -1,6 +1,7 @@
 #pragma once
 
-// A version resource: the file and product versions and the language they are given in.
+// A version resource: the file and product versions and the language they are given in, and
+// the product's name.
 
 struct VersionResource
 {
@@ -8,4 +9,5 @@ struct VersionResource
     const char* productVersion;
     unsigned short language; // 0x0804: Chinese (PRC)
     unsigned short codePage;
+    const char* productName;
 };

@@ -56,7 +56,8 @@ void CDialog::Build(bool modal)
     openDialogs().push_back(this);
     // A failing OnInitDialog is reported, and the dialog opens with what it set up.
     BOOL placeFocus = TRUE;
-    RunHandler([this, &placeFocus] { placeFocus = OnInitDialog(); });
+    RunHandler({m_templateId, "OnInitDialog"},
+               [this, &placeFocus] { placeFocus = OnInitDialog(); });
     if (placeFocus) {
         if (QWidget* focus = firstTabStop(window))
             focus->setFocus(Qt::TabFocusReason);

@@ -81,7 +81,7 @@ void placeControl(QWidget* widget, const ControlTemplate& control, const DialogB
 DialogWindow::DialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_dialog(&dialog)
+      m_dialog(&dialog), m_templateId(dialogTemplate.id)
 {
     setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     setFont(TemplateFont(dialogTemplate.fontFace, dialogTemplate.pointSize));
@@ -131,12 +131,12 @@ int DialogWindow::defaultCommand() const
 
 void DialogWindow::runCommand(int id)
 {
-    deliver([id](CDialog& dialog) { dialog.RunCommand(id); });
+    deliver({m_templateId, "WM_COMMAND", id}, [id](CDialog& dialog) { dialog.RunCommand(id); });
 }
 
 void DialogWindow::notify(UINT code, int id)
 {
-    deliver([code, id](CDialog& dialog) {
+    deliver({m_templateId, "WM_NOTIFY", id, static_cast<int>(code)}, [code, id](CDialog& dialog) {
         NMHDR header{static_cast<UINT>(id), code};
         dialog.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
     });
@@ -147,10 +147,10 @@ void DialogWindow::release()
     m_dialog = nullptr;
 }
 
-void DialogWindow::deliver(const std::function<void(CDialog&)>& event)
+void DialogWindow::deliver(const HandlerEvent& event, const std::function<void(CDialog&)>& handler)
 {
     if (CDialog* dialog = m_dialog)
-        RunHandler([&event, dialog] { event(*dialog); });
+        RunHandler(event, [&handler, dialog] { handler(*dialog); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)
@@ -174,7 +174,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
 void DialogWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    deliver([](CDialog& dialog) { dialog.SendMessage(WM_CLOSE); });
+    deliver({m_templateId, "WM_CLOSE"}, [](CDialog& dialog) { dialog.SendMessage(WM_CLOSE); });
 }
 
 void DialogWindow::paintEvent(QPaintEvent*)
@@ -184,9 +184,10 @@ void DialogWindow::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     dialog->impl().painter = &painter;
-    const bool painted = HandlerSucceeded([dialog] { dialog->SendMessage(WM_PAINT); });
+    const bool painted =
+        HandlerSucceeded({m_templateId, "WM_PAINT"}, [dialog] { dialog->SendMessage(WM_PAINT); });
     dialog->impl().painter = nullptr;
     // A modal box must not open in the middle of painting: it follows once the paint is over.
     if (!painted)
-        QTimer::singleShot(0, this, &ReportHandlerFailure);
+        QTimer::singleShot(0, this, &ShowHandlerFailure);
 }

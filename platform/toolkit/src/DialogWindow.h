@@ -11,6 +11,7 @@
 
 class CDialog;
 struct DialogTemplate;
+struct HandlerEvent;
 
 class DialogWindow : public QDialog
 {
@@ -34,7 +35,8 @@ private:
     void buildControls(const DialogTemplate& dialogTemplate);
     void nameFieldsAfterLabels();
     int defaultCommand() const;
-    void deliver(const std::function<void(CDialog&)>& event);
+    void deliver(const HandlerEvent& event, const std::function<void(CDialog&)>& handler);
 
     CDialog* m_dialog;
+    UINT m_templateId;
 };

@@ -1,9 +1,17 @@
 #include "MessageBox.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QWindow>
 
 #include "Centring.h"
 #include "Dialog.h"
@@ -30,8 +38,35 @@ QMessageBox::Icon iconFor(UINT type)
     }
 }
 
-// A box stands centred over its owner, or on the screen while the owner is not shown yet (a
-// box from OnInitDialog); it is placed once its size is final.
+// Beside its caption a title bar holds the window's icon and up to three buttons, each a
+// square as high as the bar, and a margin of half a square at either end.
+constexpr int kTitleBarSquares = 5;
+
+// The width at which the window manager shows the box's caption whole: the caption in the
+// title font that Qt reports (the application font where it reports none) and the title bar's
+// squares, as high as the style makes a title bar in that font.
+int widthForCaption(const QWidget& box)
+{
+    const QFontMetrics title(QApplication::font("QTitleBar"));
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&box);
+    bar.fontMetrics = title;
+    bar.titleBarFlags = box.windowFlags();
+    const int square = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar);
+    return title.horizontalAdvance(box.windowTitle()) + kTitleBarSquares * square;
+}
+
+// The widest that the box may be for its frame to stay on the screen.
+int widthOfScreen(const QWidget& box)
+{
+    const QMargins frame = box.windowHandle() ? box.windowHandle()->frameMargins() : QMargins();
+    return box.screen()->availableGeometry().width() - frame.left() - frame.right();
+}
+
+// A box is sized to its text and buttons, and a window manager cuts a caption wider than
+// that, so it widens to show its caption, as far as the screen allows. It stands centred over
+// its owner, or on the screen while the owner is not shown yet (a box from OnInitDialog), once
+// its size is final.
 class CentredMessageBox : public QMessageBox
 {
 public:
@@ -41,6 +76,14 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        const int width =
+            std::min(std::max(this->width(), widthForCaption(*this)), widthOfScreen(*this));
+        if (width != this->width()) {
+            // Narrower, the text may take more lines.
+            const int lines =
+                layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height();
+            setFixedSize(width, std::max(height(), lines));
+        }
         CentreWindow(this, parentWidget());
     }
 };

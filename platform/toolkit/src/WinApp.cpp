@@ -1,8 +1,11 @@
 #include "WinApp.h"
 
+#include <cstdio>
+
 #include <QApplication>
 
 #include "FontSubstitution.h"
+#include "GraphicalSession.h"
 #include "Icon.h"
 #include "ModuleFileName.h"
 #include "ResourceModule.h"
@@ -11,19 +14,9 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-std::string nameFromExecutable()
-{
-    std::string name = ExecutablePath();
-    if (const auto slash = name.rfind('/'); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
 } // namespace
 
-CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : nameFromExecutable())
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : ExecutableTitle())
 {
     m_pszAppName = m_appName.c_str();
     g_app = this;
@@ -67,11 +60,18 @@ CWnd* AfxGetMainWnd()
 
 int AfxWinMain(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    InstallFontSubstitutions();
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;
+    if (!GraphicalSessionNamed(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: needs a graphical session, but neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set\n",
+                     app->m_pszAppName);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    InstallFontSubstitutions();
     QApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
     if (const VersionResource* version = FindVersionResource())
         QApplication::setApplicationVersion(QString::fromUtf8(version->fileVersion));

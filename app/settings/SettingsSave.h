@@ -1,0 +1,24 @@
+#pragma once
+
+// One save of the settings, into the file that SettingsStore.h names for writing: the values
+// are written into the file's image in memory, in the order given, and the file is replaced
+// once, so that a save that cannot store one of them leaves the file as it was, and a first
+// save into the user's own copy that fails leaves no copy.
+
+#include "CString.h"
+#include "PrivateProfile.h"
+
+class SettingsSave
+{
+public:
+    explicit SettingsSave(const CString& appDirectory);
+
+    // A value that does not fit the file (SettingFitsTheFile) fails the save.
+    void Write(const char* key, const CString& value);
+    // False when the file could not be replaced with every value written.
+    bool Commit();
+
+private:
+    PrivateProfileUpdate m_update;
+    bool m_written = true;
+};

@@ -1,0 +1,40 @@
+"""LOGIN7: the fixed part, then texts named by offset and length in UTF-16 characters."""
+
+import struct
+
+FIXED = struct.Struct('<IIIIIIBBBBiI')
+# Where each text's offset and length stand in the fixed part.
+TEXTS = {'host': 36, 'user': 40, 'password': 44, 'app': 48, 'server': 52, 'library': 60,
+         'language': 64, 'database': 68}
+F_ODBC = 0x02
+F_EXTENSION = 0x10
+VERSIONS = {0x71000001: '7.1', 0x72090002: '7.2', 0x730A0003: '7.3A', 0x730B0003: '7.3B',
+            0x74000004: '7.4'}
+
+
+def reveal(password):
+    """The client hides each byte by swapping its halves and then XOR 0xA5; undo both."""
+    return bytes(((b ^ 0xA5) << 4 & 0xF0) | ((b ^ 0xA5) >> 4) for b in password)
+
+
+def _text(payload, place, hidden=False):
+    offset, length = struct.unpack_from('<HH', payload, place)
+    raw = payload[offset:offset + 2 * length]
+    return (reveal(raw) if hidden else raw).decode('utf-16-le', 'replace')
+
+
+def parse(payload):
+    (_, version, packet_size, client_version, client_pid, _, flags1, flags2, type_flags,
+     flags3, _, lcid) = FIXED.unpack_from(payload)
+    login = {'tds_version': version, 'packet_size': packet_size,
+             'client_version': client_version, 'client_pid': client_pid,
+             'option_flags1': flags1, 'option_flags2': flags2, 'type_flags': type_flags,
+             'option_flags3': flags3, 'odbc': bool(flags2 & F_ODBC),
+             'extension': bool(flags3 & F_EXTENSION), 'lcid': lcid}
+    for name, place in TEXTS.items():
+        login[name] = _text(payload, place, hidden=name == 'password')
+    return login
+
+
+def version_name(version):
+    return VERSIONS.get(version, f'0x{version:08X}')

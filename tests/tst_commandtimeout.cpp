@@ -1,0 +1,132 @@
+// The database keeps a command waiting while the user adds an article: on SQLite another program
+// holds the write lock, on SQL Server the server stalls. The command waits no longer than the
+// command time-out of 30 s, then fails with its own box, and the window goes on: once the wait
+// is over, the next command is stored. A program of its own, since the wait is half a minute.
+
+#include <cstring>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include "ArticleWindowFixture.h"
+#include "BoxLines.h"
+#include "DialogControl.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+#include "TdsTestServer.h"
+
+namespace {
+
+const char* const kHoldLock = "--hold-lock";
+const QByteArray kLocked = "locked\n";
+
+// The other program's side: takes the write lock and keeps it until its input ends.
+int holdLock(const char* database)
+{
+    _ConnectionPtr holder = OpenConnection(FormatConnectionString("", "", "", database));
+    OpenRecordset(holder, "BEGIN IMMEDIATE");
+    OpenRecordset(holder, "INSERT INTO Category (CategoryName) VALUES ('held')");
+    std::fwrite(kLocked.constData(), 1, std::size_t(kLocked.size()), stdout);
+    std::fflush(stdout);
+    char ignored[64];
+    while (std::fread(ignored, 1, sizeof ignored, stdin) > 0) {
+    }
+    return 0;
+}
+
+QString appBox(const char* text)
+{
+    return QString("tst_commandtimeout | %1 | exclamation | OK").arg(text);
+}
+
+// What keeps the database's commands waiting, while it lives.
+class Wait
+{
+public:
+    explicit Wait(const ScratchDatabase& db)
+    {
+        if (CurrentEngine() == Engine::SqlServer) {
+            EngineTdsServer().setFaults({"stall"});
+            return;
+        }
+        m_other.start(QApplication::applicationFilePath(),
+                      {kHoldLock, QString::fromStdString(db.database.str())});
+        if (!m_other.waitForReadyRead(20000) || m_other.readLine() != kLocked)
+            qFatal("the other program took no lock");
+    }
+
+    ~Wait()
+    {
+        if (CurrentEngine() == Engine::SqlServer) {
+            EngineTdsServer().setFaults({});
+            return;
+        }
+        m_other.closeWriteChannel();
+        m_other.waitForFinished(20000);
+    }
+
+private:
+    QProcess m_other;
+};
+
+} // namespace
+
+class TestCommandTimeout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void waitingCommandFailsAtTheTimeout();
+};
+
+void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
+{
+    if (CurrentEngine() == Engine::PostgreSql)
+        QSKIP("the PostgreSQL driver's time-out needs the server to act on the cancel; the "
+              "README's limits say so");
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    db.addCategory("诗歌");
+    fixture.connect();
+    fixture.open();
+    CQuilloryDlg& window = fixture.window();
+    theApp.m_pMainWnd = &window;
+    fixture.setEditText(IDC_EDIT_TITLE, "静夜思");
+    fixture.setEditText(IDC_EDIT_CONTENT, "床前明月光");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "李白");
+    window.m_comboCategory.SetCurSel(0);
+
+    QElapsedTimer clock;
+    qint64 waited = 0;
+    {
+        const Wait wait(db);
+        clock.start();
+        fixture.clickButton(IDC_BUTTON_ADD);
+        waited = clock.elapsed();
+    }
+
+    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({appBox("操作失败")}));
+    QVERIFY2(waited >= 29000 && waited < 45000, qPrintable(QString::number(waited)));
+    QCOMPARE(DialogEditTexts(window, {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR}),
+             QStringList({"静夜思", "床前明月光", "李白"}));
+    QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(), std::string("0"));
+    fixture.boxes().calls.clear();
+    fixture.clickButton(IDC_BUTTON_ADD);
+    theApp.m_pMainWnd = nullptr;
+    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({"提示 | 操作成功. | information | OK"}));
+    QCOMPARE(db.query("SELECT Title FROM Article").at(0).at(0).str(), std::string("静夜思"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kHoldLock) == 0)
+        return holdLock(argv[2]);
+    QApplication application(argc, argv);
+    TestCommandTimeout test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_commandtimeout.moc"

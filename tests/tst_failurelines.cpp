@@ -1,0 +1,459 @@
+// The line each kind of failure leaves on the standard error stream: what the program was
+// doing and the cause as the driver or the system gave it, in the area's log category, never
+// with the password; and the logging rules switch an area's lines off.
+
+#include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ArticleWindowFixture.h"
+#include "CategoryEditorFixture.h"
+#include "DatabaseConfigDlg.h"
+#include "DataProtection.h"
+#include "Dialog.h"
+#include "DialogControl.h"
+#include "FileContents.h"
+#include "FileSizeLimit.h"
+#include "LogRecorder.h"
+#include "MessageBoxRecorder.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SharedObjectsReset.h"
+#include "SharedRecordset.h"
+#include "UserKeyFile.h"
+
+namespace {
+
+// In every settings file and window of these tests, and in no line.
+constexpr const char* kPassword = "Pw-never-logged-4711";
+const char* const kConnectInChild = "--connect";
+
+bool onSqlite()
+{
+    return CurrentEngine() == Engine::Sqlite;
+}
+
+// A start-up that fails at the driver: on SQLite a database in a folder that does not exist,
+// on the servers a login with the wrong password.
+void writeFailingSettings(ScratchDatabase& db)
+{
+    const CString database = db.database;
+    const CString password = db.password;
+    if (onSqlite())
+        db.database = "/nonexistent/folder/none.db";
+    db.password = kPassword;
+    db.writeSettingsFile(ProgramFolder());
+    db.database = database;
+    db.password = password;
+}
+
+// The child's side: start-up's connection step alone, its box answered.
+int connectInChild(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+    return boxes.calls.size() == 1 ? 0 : 1;
+}
+
+// The category editor's template with one handler, which runs a statement on a table that is
+// not there, unguarded: the failure leaves the handler.
+class UnguardedDialog : public CDialog
+{
+public:
+    UnguardedDialog() : CDialog(IDD_CATEGORY_DIALOG) {}
+
+protected:
+    const MessageMap& GetMessageMap() const override
+    {
+        static const MessageMap map{
+            MessageEntry::Clicked(IDC_BUTTON_CATEGORY_ADD, &UnguardedDialog::OnAdd),
+        };
+        return map;
+    }
+
+    void OnAdd()
+    {
+        RunStatement({_bstr_t("SELECT Name FROM NoSuchTable"), {}});
+    }
+};
+
+// What the component says when start-up's settings fail at the driver.
+QString refusedConnection(const ScratchDatabase& db)
+{
+    const QString user = QString::fromStdString(db.user.str());
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
+    case Engine::PostgreSql:
+        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
+               "on socket \"" +
+               QString::fromStdString(db.server.str()) +
+               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
+               user + "\"";
+    case Engine::SqlServer:
+        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
+               "Server]Login failed for user '" +
+               user +
+               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
+               "data source";
+    }
+    return {};
+}
+
+// What the component says of a statement that the database refused, as the driver wrote it.
+// SQL Server follows a refused change with word that the statement has ended.
+QString refusedStatement(const char* sqlite, const char* postgresql, const QString& sqlServer)
+{
+    const QString start = "_com_error: 0x80040E14; SQLSTATE ";
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return start + "HY000, " + sqlite;
+    case Engine::PostgreSql:
+        return start + postgresql + "; Error while executing the query";
+    case Engine::SqlServer:
+        return start + sqlServer;
+    }
+    return {};
+}
+
+// The refusal of a change by a constraint of SQL Server's, in the scratch database.
+QString sqlServerConflict(const ScratchDatabase& db, const char* statement, const char* kind,
+                          const char* constraint, const char* table, const char* column)
+{
+    return QString("23000, native error 547: [FreeTDS][SQL Server]The %1 statement conflicted "
+                   "with the %2 constraint \"%3\". The conflict occurred in database \"%4\", "
+                   "table \"dbo.%5\", column '%6'.; SQLSTATE 01000, native error 3621: "
+                   "[FreeTDS][SQL Server]The statement has been terminated.")
+        .arg(statement, kind, constraint, QString::fromStdString(db.database.str()), table, column);
+}
+
+} // namespace
+
+class TestFailureLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startupFailure();
+    void settingsFileTooLongToRead();
+    void articleCommandFailure_data();
+    void articleCommandFailure();
+    void categoryCommandFailure_data();
+    void categoryCommandFailure();
+    void duplicateTestFailure();
+    void settingsSaveFailure_data();
+    void settingsSaveFailure();
+    void connectionTestFailure();
+    void handlerFailure();
+    void loggingRulesSwitchAnAreaOff_data();
+    void loggingRulesSwitchAnAreaOff();
+
+private:
+    // The password of the database the test runs on, which its settings file holds.
+    void keepSecret(const CString& password);
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<LogRecorder> m_log;
+    QStringList m_secrets;
+};
+
+void TestFailureLines::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+    QFile::remove(QString::fromStdString(ProgramFolder().str()) + "Login.ini");
+    m_secrets = {kPassword};
+    m_log = std::make_unique<LogRecorder>();
+}
+
+void TestFailureLines::cleanup()
+{
+    const QStringList lines = m_log->lines();
+    m_log.reset();
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains('\n') && !line.contains('\r'), qPrintable(line));
+        for (const QString& secret : m_secrets)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+    m_config.reset();
+}
+
+void TestFailureLines::keepSecret(const CString& password)
+{
+    if (!password.IsEmpty())
+        m_secrets << QString::fromStdString(password.str());
+}
+
+void TestFailureLines::startupFailure()
+{
+    ArticleWindowFixture fixture;
+    keepSecret(fixture.db().password);
+    writeFailingSettings(fixture.db());
+    theApp.ConnectDatabase();
+
+    QCOMPARE(m_log->lines("quillory.startup"),
+             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: " +
+                          refusedConnection(fixture.db())}));
+}
+
+// Start-up goes on with every default, and says why.
+void TestFailureLines::settingsFileTooLongToRead()
+{
+    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') +
+                             "\nPWD=" + kPassword + "\n");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+    ResetSharedObjects();
+    QFile::remove(file);
+
+    const QStringList lines = m_log->lines("quillory.startup");
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
+                                file +
+                                ": it is longer than a settings file may be, so every setting "
+                                "takes its default");
+}
+
+void TestFailureLines::articleCommandFailure_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("添加") << IDC_BUTTON_ADD << "CQuilloryDlg::OnAdd";
+    QTest::newRow("修改") << IDC_BUTTON_MODIFY << "CQuilloryDlg::OnModify";
+}
+
+// No category is chosen: the article's category -1 is refused by the reference to Category.
+void TestFailureLines::articleCommandFailure()
+{
+    QFETCH(int, button);
+    QFETCH(QString, command);
+    ArticleWindowFixture fixture;
+    keepSecret(fixture.db().password);
+    fixture.db().addArticle("title", "content", "author", fixture.db().addCategory("c"));
+    fixture.connect();
+    fixture.open();
+    fixture.clickRow(0);
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    fixture.setEditText(IDC_EDIT_CONTENT, "c");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "a");
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(button);
+
+    const QString cause = refusedStatement(
+        "native error 19: [SQLite]FOREIGN KEY constraint failed (19)",
+        "23503, native error 1: ERROR: insert or update on table \"article\" violates foreign key "
+        "constraint \"article_categoryid_fkey\" DETAIL: Key (categoryid)=(-1) is not present in "
+        "table \"category\".",
+        sqlServerConflict(fixture.db(), button == IDC_BUTTON_ADD ? "INSERT" : "UPDATE",
+                          "FOREIGN KEY", "FK_Article_Category", "Category", "ID"));
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: " + command + " failed: " + cause}));
+}
+
+void TestFailureLines::categoryCommandFailure_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD << "CCategoryDlg::OnAdd";
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE << "CCategoryDlg::OnDelete";
+}
+
+// The database refuses the new name "refused", and the delete of a category that an article
+// still names.
+void TestFailureLines::categoryCommandFailure()
+{
+    QFETCH(int, button);
+    QFETCH(QString, command);
+    CategoryEditorFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    db.addArticle("title", "content", "author", db.addCategory("in use"));
+    if (onSqlite())
+        db.execute("CREATE TRIGGER NameRefused BEFORE INSERT ON Category "
+                   "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name refused'); "
+                   "END");
+    else
+        db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
+                   "CHECK (CategoryName <> 'refused')");
+    fixture.connect();
+    fixture.open();
+    fixture.typeName("refused");
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(button);
+
+    const QString cause =
+        button == IDC_BUTTON_CATEGORY_ADD
+            ? refusedStatement("native error 19: [SQLite]name refused (19)",
+                               "23514, native error 1: ERROR: new row for relation \"category\" "
+                               "violates check constraint \"namerefused\" DETAIL: Failing row "
+                               "contains (2, refused).",
+                               sqlServerConflict(db, "INSERT", "CHECK", "NameRefused", "Category",
+                                                 "CategoryName"))
+            : refusedStatement("native error 19: [SQLite]FOREIGN KEY constraint failed (19)",
+                               "23503, native error 1: ERROR: update or delete on table "
+                               "\"category\" violates foreign key constraint "
+                               "\"article_categoryid_fkey\" on table \"article\" DETAIL: Key "
+                               "(id)=(1) is still referenced from table \"article\".",
+                               sqlServerConflict(db, "DELETE", "REFERENCE", "FK_Article_Category",
+                                                 "Article", "CategoryId"));
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: " + command + " failed: " + cause}));
+}
+
+void TestFailureLines::duplicateTestFailure()
+{
+    CategoryEditorFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    fixture.connect();
+    fixture.open();
+    db.renameTable("Category", "CategoryAway");
+    fixture.typeName("new");
+    fixture.clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::CategoryExists failed: " +
+                          refusedStatement("native error 1: [SQLite]no such table: Category (1)",
+                                           "42P01, native error 1: ERROR: relation \"category\" "
+                                           "does not exist",
+                                           "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                           "object name 'Category'.")}));
+}
+
+void TestFailureLines::settingsSaveFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no usable key") << "key";
+    QTest::newRow("file too large") << "size";
+}
+
+void TestFailureLines::settingsSaveFailure()
+{
+    QFETCH(QString, fault);
+    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    std::string sealed;
+    QVERIFY(ProtectUserData("make the key", sealed));
+    // A key that others may read is no key.
+    if (fault == "key")
+        QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    {
+        std::optional<FileSizeLimit> fullDisk;
+        if (fault == "size")
+            fullDisk.emplace(16);
+        ClickDialogControl(window, IDOK);
+    }
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
+    const QStringList expected =
+        fault == "key" ? QStringList({start + "no usable key in " + m_config->path() +
+                                      "/Quillory/user.key to protect the password"})
+                       : QStringList({start + "cannot write " + file + " (File too large)"});
+    QCOMPARE(m_log->lines("quillory.settings"), expected);
+}
+
+void TestFailureLines::connectionTestFailure()
+{
+    ArticleWindowFixture fixture;
+    keepSecret(fixture.db().password);
+    writeFailingSettings(fixture.db());
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: " +
+                          refusedConnection(fixture.db())}));
+}
+
+void TestFailureLines::handlerFailure()
+{
+    ArticleWindowFixture fixture;
+    keepSecret(fixture.db().password);
+    fixture.connect();
+    MessageBoxRecorder boxes;
+    UnguardedDialog dialog;
+    dialog.Create();
+    ClickDialogControl(dialog, IDC_BUTTON_CATEGORY_ADD);
+
+    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.calls[0].text.str(), std::string("SYS Error"));
+    QCOMPARE(m_log->lines("quillory.handlers"),
+             QStringList({"quillory.handlers: dialog 130, WM_COMMAND from control 1018 failed: " +
+                          refusedStatement("native error 1: [SQLite]no such table: NoSuchTable (1)",
+                                           "42P01, native error 1: ERROR: relation "
+                                           "\"nosuchtable\" does not exist",
+                                           "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                           "object name 'NoSuchTable'.")}));
+}
+
+void TestFailureLines::loggingRulesSwitchAnAreaOff_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no rules") << "" << true;
+    QTest::newRow("start-up's lines off") << "quillory.startup=false" << false;
+    QTest::newRow("every area's lines off") << "quillory.*=false" << false;
+    QTest::newRow("another area's lines off") << "quillory.articles=false" << true;
+}
+
+// The rules are read once, as a process starts: the program's connection step runs in a child.
+void TestFailureLines::loggingRulesSwitchAnAreaOff()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, written);
+    ScratchDatabase db;
+    keepSecret(db.password);
+    writeFailingSettings(db);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_LOGGING_RULES");
+    if (!rules.isEmpty())
+        environment.insert("QT_LOGGING_RULES", rules);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {kConnectInChild});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+
+    const QString output = QString::fromUtf8(child.readAllStandardError());
+    const QStringList lines = output.split('\n').filter(QRegularExpression("^quillory\\."));
+    QCOMPARE(lines.size(), written ? 1 : 0);
+    if (written)
+        QVERIFY2(lines[0].startsWith("quillory.startup: CQuilloryApp::ConnectDatabase failed: "),
+                 qPrintable(lines[0]));
+    for (const QString& secret : m_secrets)
+        QVERIFY(!output.contains(secret));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], kConnectInChild) == 0)
+        return connectInChild(argc, argv);
+    QApplication application(argc, argv);
+    TestFailureLines test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_failurelines.moc"

@@ -1,0 +1,261 @@
+// What only the path to SQL Server has, through FreeTDS and the TDS test server: a server that
+// would cut a long text short, the lengths SQL Server counts a title in, the connection as the
+// server receives it, and SQL Server's errors for what its schema refuses, each ending in the
+// command's box with nothing lost.
+
+#include <QAbstractItemModel>
+#include <QJsonArray>
+#include <QTableView>
+#include <QTest>
+
+#include "ArticleWindowFixture.h"
+#include "BoxLines.h"
+#include "Resource.h"
+#include "TdsTestServer.h"
+
+namespace {
+
+QString appBox(const char* text)
+{
+    return QString("tst_sqlserver | %1 | exclamation | OK").arg(text);
+}
+
+QString question(const char* text)
+{
+    return QString("提示 | %1 | information | Yes/No").arg(text);
+}
+
+QString prompt(const char* text)
+{
+    return QString("提示 | %1 | information | OK").arg(text);
+}
+
+// The numbers of the errors the server sent, in order.
+QList<int> errorsSent(const TdsTestServer& server)
+{
+    QList<int> numbers;
+    for (const QJsonObject& event : server.events("error"))
+        numbers << event.value("number").toInt();
+    return numbers;
+}
+
+// The last login the server received: the program's, made after the test's own.
+QJsonObject lastLogin(const TdsTestServer& server)
+{
+    const std::vector<QJsonObject> logins = server.events("login");
+    return logins.empty() ? QJsonObject() : logins.back();
+}
+
+} // namespace
+
+class TestSqlServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void longContentComesWholeFromAServerThatWouldCutIt();
+    void connectionReachesTheServerAsGiven();
+    void titleIsStoredWholeUpToItsLength_data();
+    void titleIsStoredWholeUpToItsLength();
+    void refusedStatementsEndInTheirBoxAndLoseNothing_data();
+    void refusedStatementsEndInTheirBoxAndLoseNothing();
+    void textsPastFourThousandUnitsGoAsTheLongType_data();
+    void textsPastFourThousandUnitsGoAsTheLongType();
+};
+
+// A server that starts the session's TEXTSIZE at SQL Server's 4 KB, as one that does not lift
+// it for an ODBC login would: the list shows the content whole, and a modify stores it whole.
+void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
+{
+    TdsTestServer::Options cutting;
+    cutting.ignoreOdbcTextSize = true;
+    TdsTestServer server(cutting);
+    ArticleWindowFixture fixture(std::make_unique<ScratchDatabase>(server));
+    ScratchDatabase& db = fixture.db();
+    const std::string content = QString(1 << 20, QChar(0x6587)).toStdString() + "end";
+    db.addArticle("long", CString(content), "author", db.addCategory("k"));
+    fixture.connect();
+    fixture.open();
+
+    QVERIFY(fixture.rows().at(0).at(2) == content);
+    fixture.clickRow(0);
+    fixture.doubleClickAt(fixture.rowCentre(0));
+    QVERIFY(fixture.editText(IDC_EDIT_CONTENT).str() == content);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_MODIFY);
+    QCOMPARE(BoxLines(fixture.boxes().calls),
+             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QVERIFY(db.query("SELECT Body FROM Article").at(0).at(0).str() == content);
+}
+
+// The TDS version, the encryption and the session's TEXTSIZE that the program gives FreeTDS,
+// and the login as the settings give it, as the server received them.
+void TestSqlServer::connectionReachesTheServerAsGiven()
+{
+    ArticleWindowFixture fixture;
+    const TdsTestServer& server = EngineTdsServer();
+    const std::size_t settingsBefore = server.events("set").size();
+    fixture.connect();
+
+    const QJsonObject login = lastLogin(server);
+    QCOMPARE(login.value("tds_version").toString(), QString("0x730B0003"));
+    QVERIFY(login.value("encrypted").toBool());
+    QVERIFY(login.value("odbc").toBool());
+    QCOMPARE(login.value("user").toString(), QString::fromStdString(fixture.db().user.str()));
+    QCOMPARE(login.value("password").toString(),
+             QString::fromStdString(fixture.db().password.str()));
+    QCOMPARE(login.value("database").toString(),
+             QString::fromStdString(fixture.db().database.str()));
+    const std::vector<QJsonObject> tls = server.events("tls");
+    QCOMPARE(tls.back().value("negotiated").toString(), QString("full"));
+    QCOMPARE(tls.back().value("version").toString(), QString("TLSv1.2"));
+    const std::vector<QJsonObject> settings = server.events("set");
+    QCOMPARE(settings.size(), settingsBefore + 1);
+    QCOMPARE(settings.back().value("option").toString(), QString("textsize"));
+    QCOMPARE(settings.back().value("value").toInteger(), 2147483647);
+}
+
+// NVARCHAR(200) counts UTF-16 units: 200 Chinese characters fit, as do 100 outside the BMP,
+// which take two units each; one more is refused with the command's box, and nothing is stored.
+void TestSqlServer::titleIsStoredWholeUpToItsLength_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("stored");
+    const QString rare = QString::fromUtf8("𠀀");
+    QTest::newRow("200 Chinese characters") << QString(200, QChar(0x6587)) << true;
+    QTest::newRow("201 Chinese characters") << QString(201, QChar(0x6587)) << false;
+    QTest::newRow("100 characters outside the BMP") << rare.repeated(100) << true;
+    QTest::newRow("101 characters outside the BMP") << rare.repeated(101) << false;
+}
+
+void TestSqlServer::titleIsStoredWholeUpToItsLength()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, stored);
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    db.addArticle("old title", "old content", "old author", db.addCategory("k"));
+    fixture.connect();
+    fixture.open();
+    fixture.window().m_comboCategory.SetCurSel(0);
+    fixture.setEditText(IDC_EDIT_TITLE, title.toStdString().c_str());
+    fixture.setEditText(IDC_EDIT_CONTENT, "content");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "author");
+
+    fixture.clickButton(IDC_BUTTON_ADD);
+    QTRY_COMPARE(fixture.list().model()->rowCount(), stored ? 2 : 1);
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_MODIFY);
+
+    const auto titles = db.query("SELECT Title FROM Article ORDER BY ID");
+    if (stored) {
+        QCOMPARE(
+            BoxLines(fixture.boxes().calls),
+            QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
+        QCOMPARE(titles.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
+        QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
+        return;
+    }
+    QCOMPARE(BoxLines(fixture.boxes().calls),
+             QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
+    QCOMPARE(titles.size(), std::size_t(1));
+    QCOMPARE(titles[0][0].str(), std::string("old title"));
+    QCOMPARE(fixture.editText(IDC_EDIT_TITLE).str(), title.toStdString());
+    QCOMPARE(errorsSent(EngineTdsServer()).mid(errorsSent(EngineTdsServer()).size() - 2),
+             QList<int>({2628, 2628}));
+}
+
+// Each refusal the server sends, by its number: the command's failure box, the list and the
+// table as they were.
+void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a category no row has: 547") << "no category" << 547;
+    QTest::newRow("a table renamed away: 208") << "no table" << 208;
+    QTest::newRow("a column renamed away: 207") << "no column" << 207;
+}
+
+void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, error);
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    fixture.connect();
+    fixture.open();
+    const auto listed = fixture.rows();
+    fixture.setEditText(IDC_EDIT_TITLE, "new title");
+    if (cause == "no category") {
+        fixture.clickButton(IDC_BUTTON_ADD);
+    } else if (cause == "no table") {
+        db.renameTable("Article", "Gone");
+        fixture.clickButton(IDC_BUTTON_ADD);
+        db.renameTable("Gone", "Article");
+    } else {
+        // The category's name is under another column's name: the list's join cannot be made.
+        db.dropCategoryReference();
+        db.execute("CREATE TABLE Kind (ID INT IDENTITY(1, 1) PRIMARY KEY, Name NVARCHAR(100))");
+        db.execute("INSERT INTO Kind (Name) SELECT CategoryName FROM Category");
+        db.execute("DROP TABLE Category");
+        db.renameTable("Kind", "Category");
+        fixture.clickButton(IDC_BUTTON_ADD);
+    }
+
+    QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
+    const bool reloadFailed = cause == "no column";
+    QCOMPARE(BoxLines(fixture.boxes().calls),
+             reloadFailed ? QStringList({prompt("操作成功."), appBox("操作失败")})
+                          : QStringList({appBox("操作失败")}));
+    QVERIFY(fixture.rows() == listed);
+    QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
+             std::string(reloadFailed ? "2" : "1"));
+}
+
+// SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value, which
+// FreeTDS sends in chunks: the component binds such a text as the long type, counting units,
+// not characters.
+void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("longType");
+    const QString rare = QString::fromUtf8("𠀀");
+    QTest::newRow("4000 units") << QString(4000, QChar(0x6587)) << false;
+    QTest::newRow("4001 units") << QString(4001, QChar(0x6587)) << true;
+    QTest::newRow("2000 characters outside the BMP, 4000 units") << rare.repeated(2000) << false;
+    QTest::newRow("2001 characters outside the BMP, 4002 units") << rare.repeated(2001) << true;
+}
+
+void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, longType);
+    ArticleWindowFixture fixture;
+    fixture.db().addCategory("k");
+    fixture.connect();
+    fixture.open();
+    fixture.window().m_comboCategory.SetCurSel(0);
+    fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
+    fixture.clickButton(IDC_BUTTON_ADD);
+
+    const std::vector<QJsonObject> calls = EngineTdsServer().events("rpc");
+    QVERIFY(!calls.empty());
+    const QJsonArray parameters = calls.back().value("parameters").toArray();
+    bool found = false;
+    for (const QJsonValue& parameter : parameters) {
+        if (parameter.toObject().value("value").toString() != content)
+            continue;
+        found = true;
+        QCOMPARE(parameter.toObject().value("plp").toBool(), longType);
+    }
+    QVERIFY(found);
+    QCOMPARE(
+        QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str()),
+        content);
+}
+
+QTEST_MAIN(TestSqlServer)
+#include "tst_sqlserver.moc"
