@@ -11,6 +11,8 @@
 #include "ArticleWindowFixture.h"
 #include "BoxLines.h"
 #include "Resource.h"
+#include "SharedRecordset.h"
+#include "Statements.h"
 #include "TdsTestServer.h"
 
 namespace {
@@ -39,6 +41,15 @@ QList<int> errorsSent(const TdsTestServer& server)
     return numbers;
 }
 
+// How the last statement the server received declared its parameters.
+QString lastDeclaration(const TdsTestServer& server)
+{
+    const std::vector<QJsonObject> calls = server.events("rpc");
+    if (calls.empty())
+        return {};
+    return calls.back().value("parameters").toArray().at(1).toObject().value("value").toString();
+}
+
 // The last login the server received: the program's, made after the test's own.
 QJsonObject lastLogin(const TdsTestServer& server)
 {
@@ -61,6 +72,8 @@ private slots:
     void refusedStatementsEndInTheirBoxAndLoseNothing();
     void textsPastFourThousandUnitsGoAsTheLongType_data();
     void textsPastFourThousandUnitsGoAsTheLongType();
+    void statementKeepsOneDeclarationWhateverItsValues_data();
+    void statementKeepsOneDeclarationWhateverItsValues();
 };
 
 // A server that starts the session's TEXTSIZE at SQL Server's 4 KB, as one that does not lift
@@ -255,6 +268,55 @@ void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
     QCOMPARE(
         QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str()),
         content);
+}
+
+void TestSqlServer::statementKeepsOneDeclarationWhateverItsValues_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<double>("rowId");
+    QTest::addColumn<QString>("declaration");
+    const QString texts = "@P1 NVARCHAR(4000),@P2 NVARCHAR(4000),@P3 NVARCHAR(4000),@P4 INT";
+    QTest::newRow("insert, empty texts") << "insert"
+                                         << "" << 0.0 << texts;
+    QTest::newRow("insert, short texts") << "insert"
+                                         << "short" << 0.0 << texts;
+    QTest::newRow("insert, texts of 4000 units")
+        << "insert" << QString(4000, QChar(0x6587)) << 0.0 << texts;
+    QTest::newRow("insert, texts of 4001 units")
+        << "insert" << QString(4001, QChar(0x6587)) << 0.0
+        << "@P1 NVARCHAR(4000),@P2 NVARCHAR(MAX),@P3 NVARCHAR(4000),@P4 INT";
+    QTest::newRow("update of a whole row ID") << "update"
+                                              << "t" << 1.0 << texts + ",@P5 INT";
+    QTest::newRow("update of another row ID") << "update"
+                                              << "a longer text" << 2.0 << texts + ",@P5 INT";
+    QTest::newRow("delete of a whole row ID") << "delete"
+                                              << "" << 1.0 << "@P1 INT";
+    QTest::newRow("delete of a row ID no key equals") << "delete"
+                                                      << "" << 2.5 << "@P1 FLOAT";
+}
+
+// SQL Server keeps a plan for each form of a statement it is sent, its parameters' declared
+// types included: texts go at one size whatever their length (up to the long type), and a
+// row ID that a key can equal goes as the key's integer, which the key's index serves.
+void TestSqlServer::statementKeepsOneDeclarationWhateverItsValues()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, content);
+    QFETCH(double, rowId);
+    QFETCH(QString, declaration);
+    ArticleWindowFixture fixture;
+    const int category = fixture.db().addCategory("k");
+    fixture.db().addArticle("first", "c", "a", category);
+    fixture.connect();
+    const CString body(content.toStdString());
+    if (statement == "insert")
+        RunStatement(ArticleInsert("title", body, "author", category));
+    else if (statement == "update")
+        RunStatement(ArticleUpdate("title", body, "author", category, rowId));
+    else
+        RunStatement(ArticleDelete(rowId));
+    QCOMPARE(lastDeclaration(EngineTdsServer()), declaration);
 }
 
 QTEST_MAIN(TestSqlServer)

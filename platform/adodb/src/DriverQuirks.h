@@ -54,5 +54,10 @@ struct DriverTransfer
 //   sends such a client well-formed UTF-8 only (a text that is not, kept in a database of
 //   mere bytes, fails the statement). The driver reads a value again anywhere in a block, so
 //   it fetches in blocks.
-// - Every other driver, FreeTDS included, exchanges wide text a row at a time.
+// - FreeTDS exchanges wide text. Told to hand texts over as UTF-8 (ClientCharset=UTF-8), it
+//   turns a lone surrogate, which SQL Server's NVARCHAR may hold and UTF-8 cannot, into '?'
+//   without a word; as wide text every value reaches the component as the server keeps it.
+//   It allows SQLGetData inside a block of rows but on no bound column, so its values are
+//   read one by one, a row at a time.
+// - Every other driver exchanges wide text a row at a time.
 DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connectionString);
