@@ -157,7 +157,8 @@ BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
     check(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection), "connection");
     // The driver settings the component uses, so that both read the same way.
     const auto environment = static_cast<SQLHENV>(m_environment);
-    std::u16string text = widen(AdjustConnectionStringForDriver(environment, connectionString));
+    m_connectionString = AdjustConnectionStringForDriver(environment, connectionString);
+    std::u16string text = widen(m_connectionString);
     check(SQLDriverConnectW(m_connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
                             SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
           "connect");
@@ -173,6 +174,11 @@ BareOdbcLoop::~BareOdbcLoop()
     SQLDisconnect(m_connection);
     SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
     SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+}
+
+const std::string& BareOdbcLoop::connectionString() const
+{
+    return m_connectionString;
 }
 
 bool BareOdbcLoop::readsUtf8() const

@@ -19,6 +19,9 @@ public:
     explicit BareOdbcLoop(const std::string& connectionString);
     ~BareOdbcLoop();
 
+    // The connection string as given to the driver, with the driver settings the component
+    // adds.
+    const std::string& connectionString() const;
     // Whether the component reads this driver's texts as UTF-8, which its tests prove byte for
     // byte: only then is there a UTF-8 floor.
     bool readsUtf8() const;
@@ -33,6 +36,7 @@ public:
 private:
     void* execute(const std::string& query);
 
+    std::string m_connectionString;
     void* m_environment = nullptr;
     void* m_connection = nullptr;
     bool m_bindable = false;

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// Runs this benchmark again with "--engine ENGINE rows" for SQLite, then PostgreSQL, each with
-// its odbcinst.ini and a configuration folder of its own; the exit code of the first child
-// that fails, else 0.
-int RunEachEngine(const QString& rows);
+// Runs this benchmark again with "--engine ENGINE rows" for SQLite, then PostgreSQL, then,
+// when largestOnSqlServer is not 0, SQL Server on a TDS test server with rows up to that
+// number: each with its odbcinst.ini and a configuration folder of its own. Returns the exit
+// code of the first child that fails, else 0.
+int RunEachEngine(const QString& rows, int largestOnSqlServer = 0);

@@ -1,6 +1,7 @@
 // Measures the article list and one article command at 1,000 to 1,000,000 articles, on SQLite
-// and on PostgreSQL through their ODBC drivers, beside bare ODBC loops over the same query and
-// a Qt model/view, and prints one table. Run by scripts/bench.
+// and on PostgreSQL through their ODBC drivers and on the TDS test server through FreeTDS,
+// beside bare ODBC loops over the same query and a Qt model/view, and prints one table. Run by
+// scripts/bench.
 //
 //   bench_articles [--largest N]   runs every engine, each in a process of its own, up to N
 //                                  articles (all sizes without it)
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,6 +43,9 @@ namespace {
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 // From this size on, fewer rounds, and no Qt model/view: it alone would take most of the run.
 constexpr int kLargeSize = 1000000;
+// SQL Server runs on the TDS test server, a program of the tests' own: its figures say how the
+// program reads through FreeTDS, not how fast a real server is, so they stop earlier.
+constexpr int kLargestOnSqlServer = 100000;
 
 struct Rounds
 {
@@ -120,7 +125,8 @@ std::size_t componentAlone()
 }
 
 // What a Qt developer would write instead: QSqlQueryModel through the QODBC driver, shown
-// in a QTableView, every row fetched and every value read.
+// in a QTableView, every row fetched and every value read; the connection has the driver
+// settings that the component adds, which some drivers need to connect.
 class QtModelView
 {
 public:
@@ -129,7 +135,8 @@ public:
     {
         m_database.setDatabaseName(QString::fromStdString(connectionString.str()));
         if (!m_database.open())
-            throw std::runtime_error("QODBC could not connect");
+            throw std::runtime_error("QODBC could not connect: " +
+                                     m_database.lastError().text().toStdString());
         m_view.setModel(&m_model);
         m_view.show();
     }
@@ -335,10 +342,12 @@ InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
     window.Create();
     QCoreApplication::processEvents();
     BareOdbcLoop loop(db.connectionString().str());
-    const bool withQt = size < kLargeSize;
+    // QODBC asks FreeTDS for a scrollable cursor, which it opens on the server, and the TDS
+    // test server has no server cursors.
+    const bool withQt = size < kLargeSize && CurrentEngine() != Engine::SqlServer;
     std::optional<QtModelView> modelView;
     if (withQt)
-        modelView.emplace(db.connectionString());
+        modelView.emplace(CString(loop.connectionString()));
     const int category = std::atoi(db.query("SELECT MIN(ID) FROM Category")[0][0]);
     InProcessFigures figures;
     int inserted = size;
@@ -449,14 +458,16 @@ int runEngine(const char* engine, int largest)
 int runAll(const QString& largest)
 {
     std::printf(
-        "Article list at scale; times in ms (medians), memory in MB.\n"
+        "Article list at scale; times in ms (medians), memory in MB. SQL Server is the TDS test\n"
+        "server, up to 100,000 rows.\n"
         "1 LoadArticles into the list, steady: median of 7 rounds after 2 to warm up (3 after 1\n"
         "  at 1,000,000 rows), each round running every measurement of this process in turn;\n"
         "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
         "3 the component alone, every value turned into text;\n"
         "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch;\n"
         "5 a bare ODBC loop reading every value as wide text with SQLGetData;\n"
-        "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000);\n"
+        "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000, nor on\n"
+        "  the TDS test server, which has no server cursors);\n"
         "7 one insert and reload;\n"
         "8 the program's executable from exec until its list has painted its rows, and\n"
         "9 a process running the fastest floor, from exec to exit: alternating with 8, 14 and\n"
@@ -482,7 +493,7 @@ int runAll(const QString& largest)
                 "--:|-----:|-----:|-----:|--------:|--------:|--------:|--------:|--------:|-----:"
                 "|-----:|-----:|\n");
     std::fflush(stdout);
-    return RunEachEngine(largest);
+    return RunEachEngine(largest, kLargestOnSqlServer);
 }
 
 } // namespace
