@@ -111,17 +111,19 @@ void TestDriverQuirks::transferByDriver_data()
     QTest::addColumn<bool>("utf8Texts");
     QTest::addColumn<bool>("checkedBefore");
     QTest::addColumn<bool>("blocks");
+    QTest::addColumn<bool>("wholeResults");
     QTest::newRow("SQLite: UTF-8, checked here, row by row")
-        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << true << false << false;
-    QTest::newRow("PostgreSQL's Unicode build: UTF-8 the server checked, in blocks")
-        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run" << true << true << true;
-    QTest::newRow("PostgreSQL's ANSI build: wide")
-        << "driver=/usr/lib/odbc/psqlodbca.so" << false << false << false;
+        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << true << false << false
+        << false;
+    QTest::newRow("PostgreSQL's Unicode build: UTF-8 the server checked, in blocks, read whole")
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run" << true << true << true << true;
+    QTest::newRow("PostgreSQL's ANSI build: wide, read whole")
+        << "driver=/usr/lib/odbc/psqlodbca.so" << false << false << false << true;
     QTest::newRow("FreeTDS: wide")
-        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1" << false << false << false;
+        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1" << false << false << false << false;
     QTest::newRow("another driver: wide")
-        << "driver={/opt/other.so};SERVER=db" << false << false << false;
-    QTest::newRow("no driver: wide") << "DSN=somewhere" << false << false << false;
+        << "driver={/opt/other.so};SERVER=db" << false << false << false << false;
+    QTest::newRow("no driver: wide") << "DSN=somewhere" << false << false << false << false;
 }
 
 void TestDriverQuirks::transferByDriver()
@@ -130,10 +132,12 @@ void TestDriverQuirks::transferByDriver()
     QFETCH(bool, utf8Texts);
     QFETCH(bool, checkedBefore);
     QFETCH(bool, blocks);
+    QFETCH(bool, wholeResults);
     const DriverTransfer transfer = TransferForDriver(SQL_NULL_HENV, given.toStdString());
     QCOMPARE(transfer.utf8Texts, utf8Texts);
     QCOMPARE(transfer.checkedBefore, checkedBefore);
     QCOMPARE(transfer.blocks, blocks);
+    QCOMPARE(transfer.wholeResults, wholeResults);
 }
 
 void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()

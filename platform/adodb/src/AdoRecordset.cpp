@@ -81,11 +81,14 @@ void Recordset::Impl::readToEnd()
 
 void Recordset::Impl::finishReading()
 {
-    const bool large = reader && (first > 0 || rows.rowCount() > kCacheRows);
+    const bool wholeResult = reader && connection->impl().transfer.wholeResults;
+    const bool large = wholeResult && (first > 0 || rows.rowCount() > kCacheRows);
     reader.reset();
     connection.reset();
     // A driver that read the whole result as the statement ran has just freed its copy of it,
-    // in many small pieces that the allocator would otherwise keep from the system.
+    // in many small pieces that the allocator would otherwise keep from the system. Giving
+    // them back costs the next large result its page faults, so a driver that passes rows on
+    // as they come, with little to give back, is spared it.
     if (large)
         malloc_trim(0);
 }

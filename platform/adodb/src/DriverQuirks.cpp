@@ -250,6 +250,8 @@ DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connect
     if (contains(library, kSqliteLibrary))
         return {.utf8Texts = true, .checkedBefore = false, .blocks = false};
     if (contains(library, kPostgreSqlUnicodeLibrary))
-        return {.utf8Texts = true, .checkedBefore = true, .blocks = true};
+        return {.utf8Texts = true, .checkedBefore = true, .blocks = true, .wholeResults = true};
+    if (contains(library, kPostgreSqlLibrary))
+        return {.wholeResults = true};
     return {};
 }

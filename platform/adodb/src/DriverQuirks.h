@@ -42,6 +42,9 @@ struct DriverTransfer
     bool checkedBefore = false;
     // A fetch brings a block of rows rather than one.
     bool blocks = false;
+    // The driver reads a whole result into memory of its own as the statement runs, and frees
+    // it when the result's last row has been read.
+    bool wholeResults = false;
 };
 
 // - The SQLite driver hands texts over as SQLite keeps them, UTF-8, and takes them so, with
@@ -53,7 +56,7 @@ struct DriverTransfer
 //   hands texts over in it, and takes them so, whatever the process's locale. The server
 //   sends such a client well-formed UTF-8 only (a text that is not, kept in a database of
 //   mere bytes, fails the statement). The driver reads a value again anywhere in a block, so
-//   it fetches in blocks.
+//   it fetches in blocks. It reads each result whole (above), in either build.
 // - FreeTDS exchanges wide text. Told to hand texts over as UTF-8 (ClientCharset=UTF-8), it
 //   turns a lone surrogate, which SQL Server's NVARCHAR may hold and UTF-8 cannot, into '?'
 //   without a word; as wide text every value reaches the component as the server keeps it.
