@@ -53,21 +53,21 @@ void TestCodePage::loneSurrogateBecomesReplacement()
                                                 "b\xEF\xBF\xBD"));
 }
 
-// The list is filled through one string: each text replaces the last whole, longer or shorter.
+// Wide texts are turned into UTF-8 through one string, and the list is filled through one
+// CString: each text replaces the last whole, longer or shorter.
 void TestCodePage::stringUsedAgainHoldsOnlyTheLastText()
 {
+    const std::u16string_view wide[] = {u"中文标题，内容与作者", u"ab", u"x中", u"😀 and 中", u""};
+    const std::string narrow[] = {"中文标题，内容与作者", "ab", "x中", "😀 and 中", ""};
+    std::string converted;
     CString text;
-    text = std::u16string_view(u"中文标题，内容与作者");
-    QCOMPARE(text.str(), std::string("中文标题，内容与作者"));
-    text = std::u16string_view(u"ab");
-    QCOMPARE(text.str(), std::string("ab"));
-    text = std::u16string_view(u"x中");
-    QCOMPARE(text.str(), std::string("x中"));
-    text = std::u16string_view(u"😀 and 中");
-    QCOMPARE(text.str(), std::string("😀 and 中"));
-    text = std::u16string_view();
-    QCOMPARE(text.str(), std::string());
-    QCOMPARE(text.GetLength(), 0);
+    for (std::size_t i = 0; i < std::size(wide); ++i) {
+        WideToMultiByte(wide[i], converted);
+        QCOMPARE(converted, narrow[i]);
+        text.SetString(narrow[i].data(), static_cast<int>(narrow[i].size()));
+        QCOMPARE(text.str(), narrow[i]);
+        QCOMPARE(text.GetLength(), static_cast<int>(narrow[i].size()));
+    }
 }
 
 void TestCodePage::malformedUtf8IsRefused_data()

@@ -13,8 +13,6 @@ public:
     CString(std::string text);
     CString(std::string_view text);
 
-    // Converts from UTF-16, in the room the string already has.
-    CString& operator=(std::u16string_view wide);
     // The length bytes at text, in the room the string already has.
     void SetString(const char* text, int length);
 

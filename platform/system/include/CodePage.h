@@ -1,6 +1,7 @@
 #pragma once
 
-// Conversions between the system code page (UTF-8) and the UTF-16 text of the component library.
+// Conversions between the system code page (UTF-8) and UTF-16, the wide text of the drivers
+// that take it, and the checks of UTF-8 that texts from the others need.
 
 #include <cstddef>
 #include <optional>

@@ -2,19 +2,11 @@
 
 #include <utility>
 
-#include "CodePage.h"
-
 CString::CString(const char* text) : m_text(text ? text : "") {}
 
 CString::CString(std::string text) : m_text(std::move(text)) {}
 
 CString::CString(std::string_view text) : m_text(text) {}
-
-CString& CString::operator=(std::u16string_view wide)
-{
-    WideToMultiByte(wide, m_text);
-    return *this;
-}
 
 void CString::SetString(const char* text, int length)
 {
