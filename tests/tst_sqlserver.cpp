@@ -4,7 +4,6 @@
 // command's box with nothing lost.
 
 #include <QAbstractItemModel>
-#include <QJsonArray>
 #include <QTableView>
 #include <QTest>
 
@@ -59,8 +58,8 @@ private slots:
     void titleIsStoredWholeUpToItsLength();
     void refusedStatementsEndInTheirBoxAndLoseNothing_data();
     void refusedStatementsEndInTheirBoxAndLoseNothing();
-    void textsPastFourThousandUnitsGoAsTheLongType_data();
-    void textsPastFourThousandUnitsGoAsTheLongType();
+    void textsPastFourThousandUnitsAreStoredWhole_data();
+    void textsPastFourThousandUnitsAreStoredWhole();
 };
 
 // A server that starts the session's TEXTSIZE at SQL Server's 4 KB, as one that does not lift
@@ -215,24 +214,22 @@ void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
              std::string(reloadFailed ? "2" : "1"));
 }
 
-// SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value, which
-// FreeTDS sends in chunks: the component binds such a text as the long type, counting units,
-// not characters.
-void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType_data()
+// SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value; FreeTDS,
+// given such a text as one of its own length, sends its first 4000 units and drops the rest
+// without a word. Counted in units, not characters, each of these is stored whole.
+void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole_data()
 {
     QTest::addColumn<QString>("content");
-    QTest::addColumn<bool>("longType");
     const QString rare = QString::fromUtf8("𠀀");
-    QTest::newRow("4000 units") << QString(4000, QChar(0x6587)) << false;
-    QTest::newRow("4001 units") << QString(4001, QChar(0x6587)) << true;
-    QTest::newRow("2000 characters outside the BMP, 4000 units") << rare.repeated(2000) << false;
-    QTest::newRow("2001 characters outside the BMP, 4002 units") << rare.repeated(2001) << true;
+    QTest::newRow("4000 units") << QString(4000, QChar(0x6587));
+    QTest::newRow("4001 units") << QString(4001, QChar(0x6587));
+    QTest::newRow("2000 characters outside the BMP, 4000 units") << rare.repeated(2000);
+    QTest::newRow("2001 characters outside the BMP, 4002 units") << rare.repeated(2001);
 }
 
-void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
+void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole()
 {
     QFETCH(QString, content);
-    QFETCH(bool, longType);
     ArticleWindowFixture fixture;
     fixture.db().addCategory("k");
     fixture.connect();
@@ -241,20 +238,11 @@ void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
     fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    const std::vector<QJsonObject> calls = EngineTdsServer().events("rpc");
-    QVERIFY(!calls.empty());
-    const QJsonArray parameters = calls.back().value("parameters").toArray();
-    bool found = false;
-    for (const QJsonValue& parameter : parameters) {
-        if (parameter.toObject().value("value").toString() != content)
-            continue;
-        found = true;
-        QCOMPARE(parameter.toObject().value("plp").toBool(), longType);
-    }
-    QVERIFY(found);
-    QCOMPARE(
-        QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str()),
-        content);
+    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({prompt("操作成功.")}));
+    const QString stored =
+        QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str());
+    QCOMPARE(stored.size(), content.size());
+    QVERIFY(stored == content);
 }
 
 QTEST_MAIN(TestSqlServer)
