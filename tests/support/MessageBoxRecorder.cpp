@@ -56,7 +56,6 @@ void MessageBoxRecorder::install()
 int MessageBoxRecorder::record(const MessageBoxCall& call)
 {
     lines << BoxLine(call);
-    calls.push_back(call);
     if (!m_actions.empty()) {
         auto action = std::move(m_actions.front());
         m_actions.pop_front();

@@ -6,7 +6,6 @@
 // test that makes its own.
 
 #include <deque>
-#include <vector>
 
 #include <QStringList>
 
@@ -30,7 +29,6 @@ public:
 
     // Every box shown, in the order shown, each as its line.
     QStringList lines;
-    std::vector<MessageBoxCall> calls;
 
 private:
     void install();
