@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "DialogControl.h"
 #include "Quillory.h"
 #include "Resource.h"
@@ -35,11 +34,6 @@ int holdLock(const char* database)
     while (std::fread(ignored, 1, sizeof ignored, stdin) > 0) {
     }
     return 0;
-}
-
-QString appBox(const char* text)
-{
-    return QString("tst_commandtimeout | %1 | exclamation | OK").arg(text);
 }
 
 // What keeps the database's commands waiting, while it lives.
@@ -108,15 +102,17 @@ void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
         waited = clock.elapsed();
     }
 
-    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({appBox("操作失败")}));
+    QCOMPARE(
+        fixture.boxes().takeLines(),
+        QStringList({"tst_commandtimeout | 操作失败 | exclamation | OK | owner: CQuilloryDlg"}));
     QVERIFY2(waited >= 29000 && waited < 45000, qPrintable(QString::number(waited)));
     QCOMPARE(DialogEditTexts(window, {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR}),
              QStringList({"静夜思", "床前明月光", "李白"}));
     QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(), std::string("0"));
-    fixture.boxes().calls.clear();
     fixture.clickButton(IDC_BUTTON_ADD);
     theApp.m_pMainWnd = nullptr;
-    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({"提示 | 操作成功. | information | OK"}));
+    QCOMPARE(fixture.boxes().takeLines(),
+             QStringList({"提示 | 操作成功. | information | OK | owner: CQuilloryDlg"}));
     QCOMPARE(db.query("SELECT Title FROM Article").at(0).at(0).str(), std::string("静夜思"));
 }
 

@@ -62,7 +62,8 @@ int connectInChild(int argc, char** argv)
     QCoreApplication application(argc, argv);
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
-    return boxes.calls.size() == 1 ? 0 : 1;
+    const QStringList shown{"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"};
+    return boxes.lines == shown ? 0 : 1;
 }
 
 // The category editor's template with one handler, which runs a statement on a table that is
@@ -363,7 +364,8 @@ void TestFailureLines::settingsSaveFailure()
         ClickDialogControl(window, IDOK);
     }
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
     const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
     const QStringList expected =
         fault == "key" ? QStringList({start + "no usable key in " + m_config->path() +
@@ -382,7 +384,8 @@ void TestFailureLines::connectionTestFailure()
     window.Create();
     ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 请检查系统配置信息,数据库连接失败! | "
+                                       "exclamation | OK | owner: CDatabaseConfigDlg"}));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: " +
                           refusedConnection(fixture.db())}));
@@ -398,8 +401,8 @@ void TestFailureLines::handlerFailure()
     dialog.Create();
     ClickDialogControl(dialog, IDC_BUTTON_CATEGORY_ADD);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QCOMPARE(boxes.calls[0].text.str(), std::string("SYS Error"));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | SYS Error | exclamation | OK | "
+                                       "owner: UnguardedDialog"}));
     QCOMPARE(m_log->lines("quillory.handlers"),
              QStringList({"quillory.handlers: dialog 130, WM_COMMAND from control 1018 failed: " +
                           refusedStatement("native error 1: [SQLite]no such table: NoSuchTable (1)",

@@ -338,7 +338,7 @@ void TestSettingsStore::startUpReadsOwnCopy()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QVERIFY(g_pConnection && g_pConnection->GetState() == adStateOpen);
     QCOMPARE(g_strDatabase.str(), db.database.str());
     ResetSharedObjects();

@@ -8,25 +8,25 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "Resource.h"
 #include "TdsTestServer.h"
 
 namespace {
 
+// The boxes of the article window, each owned by it.
 QString appBox(const char* text)
 {
-    return QString("tst_sqlserver | %1 | exclamation | OK").arg(text);
+    return QString("tst_sqlserver | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
 }
 
 QString question(const char* text)
 {
-    return QString("提示 | %1 | information | Yes/No").arg(text);
+    return QString("提示 | %1 | information | Yes/No | owner: CQuilloryDlg").arg(text);
 }
 
 QString prompt(const char* text)
 {
-    return QString("提示 | %1 | information | OK").arg(text);
+    return QString("提示 | %1 | information | OK | owner: CQuilloryDlg").arg(text);
 }
 
 // The numbers of the errors the server sent, in order.
@@ -82,7 +82,7 @@ void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
     QVERIFY(fixture.editText(IDC_EDIT_CONTENT).str() == content);
     fixture.boxes().answerNext(IDYES);
     fixture.clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(BoxLines(fixture.boxes().calls),
+    QCOMPARE(fixture.boxes().lines,
              QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
     QVERIFY(db.query("SELECT Body FROM Article").at(0).at(0).str() == content);
 }
@@ -150,14 +150,14 @@ void TestSqlServer::titleIsStoredWholeUpToItsLength()
     const auto titles = db.query("SELECT Title FROM Article ORDER BY ID");
     if (stored) {
         QCOMPARE(
-            BoxLines(fixture.boxes().calls),
+            fixture.boxes().lines,
             QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
         QCOMPARE(titles.size(), std::size_t(2));
         QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
         QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
         return;
     }
-    QCOMPARE(BoxLines(fixture.boxes().calls),
+    QCOMPARE(fixture.boxes().lines,
              QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
     QCOMPARE(titles.size(), std::size_t(1));
     QCOMPARE(titles[0][0].str(), std::string("old title"));
@@ -206,9 +206,9 @@ void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
 
     QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
     const bool reloadFailed = cause == "no column";
-    QCOMPARE(BoxLines(fixture.boxes().calls),
-             reloadFailed ? QStringList({prompt("操作成功."), appBox("操作失败")})
-                          : QStringList({appBox("操作失败")}));
+    QCOMPARE(fixture.boxes().lines, reloadFailed
+                                        ? QStringList({prompt("操作成功."), appBox("操作失败")})
+                                        : QStringList({appBox("操作失败")}));
     QVERIFY(fixture.rows() == listed);
     QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
              std::string(reloadFailed ? "2" : "1"));

@@ -88,8 +88,8 @@ void TestSqlServerLogin::defaultsReachPort1433()
     // No settings file: the loopback address, no port.
     theApp.ConnectDatabase();
     QVERIFY(server.accepted() >= 1);
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QCOMPARE(boxes.calls.front().caption.str(), std::string("数据库连接失败"));
+    QCOMPARE(boxes.lines,
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
 }
 
 void TestSqlServerLogin::explicitPortIsKept()
