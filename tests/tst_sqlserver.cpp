@@ -238,7 +238,7 @@ void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole()
     fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({prompt("操作成功.")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({prompt("操作成功.")}));
     const QString stored =
         QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str());
     QCOMPARE(stored.size(), content.size());
