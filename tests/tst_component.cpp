@@ -249,7 +249,7 @@ void TestComponent::valuesConvertToText()
     std::optional<DecimalCommaLocale> locale;
     if (decimalComma) {
         locale.emplace();
-        QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
+        QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup --tests");
     }
     const int id = m_db->addCategory("");
     m_db->execute(numbersTable());
