@@ -25,6 +25,7 @@
 #include "SettingsFile.h"
 #include "SettingsSave.h"
 #include "SettingsStore.h"
+#include "SettingWrite.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 
