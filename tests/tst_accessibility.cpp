@@ -85,8 +85,11 @@ void TestAccessibility::listsAreNamedForWhatTheyList_data()
     QTest::addColumn<unsigned>("dialog");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("name");
-    QTest::newRow("102, articles") << IDD_QUILLORY_DIALOG << 1006 << "文章列表";
-    QTest::newRow("130, categories") << IDD_CATEGORY_DIALOG << 1022 << "类别列表";
+    QTest::addColumn<QString>("window");
+    QTest::newRow("102, articles") << IDD_QUILLORY_DIALOG << 1006 << "文章列表"
+                                   << "CQuilloryDlg";
+    QTest::newRow("130, categories") << IDD_CATEGORY_DIALOG << 1022 << "类别列表"
+                                     << "CCategoryDlg";
 }
 
 void TestAccessibility::listsAreNamedForWhatTheyList()
@@ -94,12 +97,17 @@ void TestAccessibility::listsAreNamedForWhatTheyList()
     QFETCH(unsigned, dialog);
     QFETCH(int, id);
     QFETCH(QString, name);
+    QFETCH(QString, window);
     CWinApp app;
     MessageBoxRecorder boxes;
-    const std::unique_ptr<CDialog> window = programWindow(dialog);
-    window->Create();
-    CWnd* list = window->GetDlgItem(id);
+    const std::unique_ptr<CDialog> opened = programWindow(dialog);
+    opened->Create();
+    CWnd* list = opened->GetDlgItem(id);
     QVERIFY(list);
+    // Opened without a database: its load fails and says so, as it opens.
+    QCOMPARE(
+        boxes.lines,
+        QStringList({"tst_accessibility | 数据加载失败 | exclamation | OK | owner: " + window}));
 
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(NativeWidget(*list));
     QVERIFY(read && read->isValid());

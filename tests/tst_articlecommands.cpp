@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -21,23 +20,15 @@ QString fromUtf8(const CString& text)
     return QString::fromStdString(text.str());
 }
 
-// A box as one line: caption | text | icon | buttons | owner.
-QString describe(const MessageBoxCall& call, const CWnd& window)
-{
-    const QString owner = call.owner == &window ? "article window"
-                          : call.owner          ? "another window"
-                                                : "no owner";
-    return BoxLine(call) + " | " + owner;
-}
-
+// The two kinds of box that the article window shows, each owned by it.
 QString prompt(const char* text, const char* buttons)
 {
-    return QString("提示 | %1 | information | %2 | article window").arg(text, buttons);
+    return QString("提示 | %1 | information | %2 | owner: CQuilloryDlg").arg(text, buttons);
 }
 
 QString applicationBox(const char* text)
 {
-    return QString("tst_articlecommands | %1 | exclamation | OK | article window").arg(text);
+    return QString("tst_articlecommands | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
 }
 
 QString line(const QStringList& cells)
@@ -100,8 +91,6 @@ private slots:
 private:
     void openWindow();
     ScratchDatabase& db();
-    // The boxes shown since the last call, one line each.
-    QStringList takeBoxes();
     // Every article as stored: ID, title, content, author, category ID; by ID.
     QStringList stored();
     // Every row of the list: ID, title, content, author, category name; by ID.
@@ -129,21 +118,12 @@ void TestArticleCommands::openWindow()
 {
     m_fixture->connect();
     m_fixture->open();
-    QCOMPARE(takeBoxes(), QStringList());
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList());
 }
 
 ScratchDatabase& TestArticleCommands::db()
 {
     return m_fixture->db();
-}
-
-QStringList TestArticleCommands::takeBoxes()
-{
-    QStringList lines;
-    for (const MessageBoxCall& call : m_fixture->boxes().calls)
-        lines << describe(call, m_fixture->window());
-    m_fixture->boxes().calls.clear();
-    return lines;
 }
 
 QStringList TestArticleCommands::stored()
@@ -205,7 +185,7 @@ void TestArticleCommands::verifyModifyAndDeleteAskForARow()
 {
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
 }
 
@@ -233,7 +213,7 @@ void TestArticleCommands::addStoresWhatIsTyped()
     const QStringList typed = inputs();
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(takeBoxes(), QStringList({prompt("操作成功.", "OK")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({prompt("操作成功.", "OK")}));
     const QStringList rows = stored();
     QCOMPARE(rows.size(), 1);
     const QString article = rows.front().section(" | ", 0, 0);
@@ -261,7 +241,7 @@ void TestArticleCommands::addWithoutCategoryIsRefused()
     type("t", "c", "a");
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(takeBoxes(), QStringList({applicationBox("操作失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("操作失败")}));
     QCOMPARE(stored(), QStringList({line({id(kept), "kept", "c", "a", id(category)})}));
     QCOMPARE(listed(), QStringList({line({id(kept), "kept", "c", "a", "k"})}));
     QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), 0);
@@ -292,7 +272,7 @@ void TestArticleCommands::modifyWritesWhatIsTyped()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
     QCOMPARE(stored(), QStringList({line({id(article), title, content, author, id(prose)})}));
     QCOMPARE(listed(), QStringList({line({id(article), title, content, author, "散文"})}));
@@ -318,7 +298,7 @@ void TestArticleCommands::modifyWritesTheFieldsIntoTheMarkedRow()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
     QCOMPARE(stored(), QStringList({
                            line({id(first), "first", "c1", "a1", id(art)}),
@@ -393,7 +373,7 @@ void TestArticleCommands::refusedCommandsChangeNothing()
 
     m_fixture->boxes().answerNext(IDNO);
     m_fixture->clickButton(button);
-    QCOMPARE(takeBoxes(), boxes);
+    QCOMPARE(m_fixture->boxes().takeLines(), boxes);
     QCOMPARE(stored(), QStringList({line({id(one), "one", "c1", "a1", id(category)}),
                                     line({id(two), "two", "c2", "a2", id(category)})}));
     QCOMPARE(listed(), QStringList({line({id(one), "one", "c1", "a1", "k"}),
@@ -420,7 +400,7 @@ void TestArticleCommands::deleteRemovesTheMarkedRowOnly()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({prompt("确实要删除数据吗?", "Yes/No"), applicationBox("操作成功")}));
     QCOMPARE(stored(), QStringList({line({id(first), "first", "c1", "a1", id(art)}),
                                     line({id(third), "third", "c3", "a3", id(art)})}));
@@ -431,7 +411,7 @@ void TestArticleCommands::deleteRemovesTheMarkedRowOnly()
 
     // The fields still hold the deleted article, so 添加 stores it again under a new ID.
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(takeBoxes(), QStringList({prompt("操作成功.", "OK")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({prompt("操作成功.", "OK")}));
     const QStringList rows = stored();
     QCOMPARE(rows.size(), 3);
     const int again = rows.back().section(" | ", 0, 0).toInt();
@@ -478,7 +458,7 @@ void TestArticleCommands::reloadFailingAfterTheStatement()
     m_fixture->boxes().onNext([this] { db().renameTable("Category", "CategoryGone"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
-    QCOMPARE(takeBoxes(), boxes);
+    QCOMPARE(m_fixture->boxes().takeLines(), boxes);
     QStringList storedTitles;
     for (const auto& row : db().query("SELECT Title FROM Article ORDER BY ID"))
         storedTitles << fromUtf8(row.at(0));
@@ -506,8 +486,8 @@ void TestArticleCommands::commandsWithoutConnection()
     QFETCH(QStringList, boxes);
     m_fixture->connectToMissingDatabase();
     m_fixture->open();
-    QCOMPARE(takeBoxes(),
-             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | no owner",
+    QCOMPARE(m_fixture->boxes().takeLines(),
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none",
                           applicationBox("数据加载失败")}));
     // Without a connection no load fills the list; a row put in by hand lets Modify and
     // Delete go as far as their statement.
@@ -522,7 +502,7 @@ void TestArticleCommands::commandsWithoutConnection()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
-    QCOMPARE(takeBoxes(), boxes);
+    QCOMPARE(m_fixture->boxes().takeLines(), boxes);
     QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(listed(), QStringList({"1 | title | content | author | category"}));
     QCOMPARE(inputs(), QStringList({"t", "c", "a", "no category"}));
@@ -546,7 +526,7 @@ void TestArticleCommands::tabIntoTheListMarksNoRow()
 
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
     QCOMPARE(stored().size(), 2);
 }
@@ -580,7 +560,7 @@ void TestArticleCommands::noCategoryIsStoredAsMinusOne()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
-    QCOMPARE(takeBoxes(), boxes);
+    QCOMPARE(m_fixture->boxes().takeLines(), boxes);
     QStringList rows;
     for (const auto& row : db().query("SELECT Title, CategoryId FROM Article ORDER BY ID"))
         rows << line({fromUtf8(row.at(0)), fromUtf8(row.at(1))});
@@ -605,7 +585,7 @@ void TestArticleCommands::modifyReadsTheFieldsOnceConfirmed()
     });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(takeBoxes(),
+    QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
     QCOMPARE(stored(), QStringList({line({id(article), "confirmed title", "confirmed content",
                                           "confirmed author", id(second)})}));

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "Dialog.h"
 #include "DialogControl.h"
 #include "MessageBoxRecorder.h"
@@ -23,6 +22,10 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The one box of a failed load, owned by the window, which opens all the same.
+const QStringList kLoadFailed = {
+    "tst_articlewindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"};
 
 } // namespace
 
@@ -59,8 +62,6 @@ private slots:
     void connectionEndedMidResultKeepsTheRowsRead();
 
 private:
-    // The one box of a failed load, owned by the window, which has opened all the same.
-    void verifyOneLoadFailureBox(const MessageBoxRecorder& boxes);
     static void addCategoryWithoutName(ScratchDatabase& db);
 
     std::unique_ptr<ArticleWindowFixture> m_fixture;
@@ -99,17 +100,6 @@ void TestArticleWindow::cleanup()
     m_fixture.reset();
 }
 
-void TestArticleWindow::verifyOneLoadFailureBox(const MessageBoxRecorder& boxes)
-{
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    const MessageBoxCall& box = boxes.calls.front();
-    QCOMPARE(box.text.str(), std::string("数据加载失败"));
-    QCOMPARE(box.caption.str(), std::string("tst_articlewindow"));
-    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
-    QCOMPARE(box.owner, &m_fixture->window());
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
-}
-
 void TestArticleWindow::listsEveryArticleInQueryOrder()
 {
     ScratchDatabase& db = m_fixture->db();
@@ -125,7 +115,7 @@ void TestArticleWindow::listsEveryArticleInQueryOrder()
     MessageBoxRecorder boxes;
     m_fixture->open();
 
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     // The orphan is left out by the join; the others come in the order the database keeps.
     QCOMPARE(m_fixture->rows(),
              Rows({{"1", "静夜思", "床前明月光", "李白", "诗歌"},
@@ -141,7 +131,7 @@ void TestArticleWindow::emptyTablesGiveEmptyListAndBox()
     m_fixture->connect();
     MessageBoxRecorder boxes;
     m_fixture->open();
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QCOMPARE(m_fixture->window().m_listArticles.GetItemCount(), 0);
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 0);
     QCOMPARE(m_fixture->window().m_comboCategory.GetCurSel(), -1);
@@ -510,7 +500,8 @@ void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
     MessageBoxRecorder boxes;
     m_fixture->open();
 
-    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(boxes.lines, kLoadFailed);
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
     QCOMPARE(m_fixture->rows(),
              failure == "categories" ? Rows({{"1", "listed", "c", "a", "kept"}}) : Rows());
@@ -570,7 +561,8 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
     MessageBoxRecorder boxes;
     m_fixture->open();
 
-    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(boxes.lines, kLoadFailed);
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(m_fixture->rows(), Rows());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
 }
@@ -595,7 +587,8 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
             m_fixture->open();
             QTRY_VERIFY2(ender.ended(), qPrintable(QString("run %1").arg(run)));
         }
-        verifyOneLoadFailureBox(boxes);
+        QCOMPARE(boxes.lines, kLoadFailed);
+        QVERIFY(NativeWidget(m_fixture->window())->isVisible());
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
 }
@@ -618,13 +611,15 @@ void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
     MessageBoxRecorder boxes;
     m_fixture->open();
 
-    verifyOneLoadFailureBox(boxes);
+    QCOMPARE(boxes.lines, kLoadFailed);
+    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
     QCOMPARE(m_fixture->list().model()->rowCount(), 256);
     QCOMPARE(m_fixture->list().model()->index(255, 1).data().toString(), QString("title 256"));
-    boxes.calls.clear();
+    boxes.lines.clear();
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(BoxLines(boxes.calls),
-             QStringList({"tst_articlewindow | 操作失败 | exclamation | OK"}));
+    QCOMPARE(
+        boxes.lines,
+        QStringList({"tst_articlewindow | 操作失败 | exclamation | OK | owner: CQuilloryDlg"}));
     QVERIFY(NativeWidget(m_fixture->window())->isVisible());
 }
 

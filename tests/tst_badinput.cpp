@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
@@ -30,19 +29,20 @@
 
 namespace {
 
-QString appBox(const char* text)
+// A box of the window of the class given, which owns it.
+QString appBox(const char* text, const char* owner)
 {
-    return QString("tst_badinput | %1 | exclamation | OK").arg(text);
+    return QString("tst_badinput | %1 | exclamation | OK | owner: %2").arg(text, owner);
 }
 
-QString prompt(const char* text)
+QString prompt(const char* text, const char* owner)
 {
-    return QString("提示 | %1 | information | OK").arg(text);
+    return QString("提示 | %1 | information | OK | owner: %2").arg(text, owner);
 }
 
-QString question(const char* text)
+QString question(const char* text, const char* owner)
 {
-    return QString("提示 | %1 | information | Yes/No").arg(text);
+    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
 }
 
 QString text(const CString& value)
@@ -194,9 +194,10 @@ void TestBadInput::articleFieldsKeepTheText()
     for (const auto& row : values)
         column0 << text(row.at(0));
     if (!refused.isEmpty()) {
-        QCOMPARE(
-            BoxLines(m_articles->boxes().calls),
-            QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
+        QCOMPARE(m_articles->boxes().lines,
+                 QStringList({appBox("操作失败", "CQuilloryDlg"),
+                              question("确实要修改数据吗?", "CQuilloryDlg"),
+                              appBox("操作失败", "CQuilloryDlg")}));
         QCOMPARE(column0.size(), 1);
         QCOMPARE(column0[0], QString(column == 1   ? "old title"
                                      : column == 2 ? "old content"
@@ -204,8 +205,9 @@ void TestBadInput::articleFieldsKeepTheText()
         QCOMPARE(DialogEdit(window, field).text(), input);
         return;
     }
-    QCOMPARE(BoxLines(m_articles->boxes().calls),
-             QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_articles->boxes().lines, QStringList({prompt("操作成功.", "CQuilloryDlg"),
+                                                     question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                     appBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(column0, QStringList({input, input}));
     const auto rows = m_articles->rows();
     QCOMPARE(rows.size(), std::size_t(2));
@@ -237,23 +239,27 @@ void TestBadInput::categoryNameKeepsTheText()
     paste(name, input);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_ADD);
 
-    const QStringList shown = BoxLines(m_categories->boxes().calls);
+    const QStringList shown = m_categories->boxes().lines;
     if (refused == "NUL") {
         // The name lookup is refused already, and counts as finding the name.
-        QCOMPARE(shown, QStringList({question("确实要修改数据吗?"), appBox("出错"),
-                                     appBox("更新失败,已存在相同项"), appBox("出错"),
-                                     appBox("添加失败,已存在相同项")}));
+        QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
+                                     appBox("出错", "CCategoryDlg"),
+                                     appBox("更新失败,已存在相同项", "CCategoryDlg"),
+                                     appBox("出错", "CCategoryDlg"),
+                                     appBox("添加失败,已存在相同项", "CCategoryDlg")}));
     } else if (refused == "too long") {
         QCOMPARE(shown,
-                 QStringList({question("确实要修改数据吗?"), appBox("操作失败"), appBox("出错")}));
+                 QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
+                              appBox("操作失败", "CCategoryDlg"), appBox("出错", "CCategoryDlg")}));
     }
     if (!refused.isEmpty()) {
         QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
         QVERIFY(name.text() == input);
         return;
     }
-    QCOMPARE(shown, QStringList({question("确实要修改数据吗?"), appBox("操作成功"),
-                                 appBox("添加失败,已存在相同项")}));
+    QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
+                                 appBox("操作成功", "CCategoryDlg"),
+                                 appBox("添加失败,已存在相同项", "CCategoryDlg")}));
     const Cells table = m_categories->table();
     QCOMPARE(table.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(table[0][1]) == input);
@@ -281,17 +287,20 @@ void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
     if (CurrentEngine() == Engine::SqlServer) {
-        const QString exists = appBox("添加失败,已存在相同项");
-        QCOMPARE(BoxLines(m_categories->boxes().calls),
-                 QStringList({exists, exists, exists, exists, question("确实要修改数据吗?"),
-                              appBox("更新失败,已存在相同项")}));
+        const QString exists = appBox("添加失败,已存在相同项", "CCategoryDlg");
+        QCOMPARE(m_categories->boxes().lines,
+                 QStringList({exists, exists, exists, exists,
+                              question("确实要修改数据吗?", "CCategoryDlg"),
+                              appBox("更新失败,已存在相同项", "CCategoryDlg")}));
         QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
         return;
     }
-    QCOMPARE(BoxLines(m_categories->boxes().calls),
-             QStringList({prompt("操作成功."), prompt("操作成功."), prompt("操作成功."),
-                          appBox("添加失败,已存在相同项"), question("确实要修改数据吗?"),
-                          appBox("操作成功")}));
+    QCOMPARE(m_categories->boxes().lines,
+             QStringList({prompt("操作成功.", "CCategoryDlg"), prompt("操作成功.", "CCategoryDlg"),
+                          prompt("操作成功.", "CCategoryDlg"),
+                          appBox("添加失败,已存在相同项", "CCategoryDlg"),
+                          question("确实要修改数据吗?", "CCategoryDlg"),
+                          appBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_categories->table(),
              Cells({{"1", "poetry "}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
 }
@@ -370,24 +379,24 @@ void TestBadInput::settingsComeBackFromTheFile()
     QStringList typed = old;
     typed[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = input;
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QVERIFY2(BoxLines(boxes.calls)[0] == appBox("连接成功!") ||
-                 BoxLines(boxes.calls)[0] == appBox("请检查系统配置信息,数据库连接失败!"),
-             qPrintable(BoxLines(boxes.calls)[0]));
+    const QStringList tested = boxes.takeLines();
+    QVERIFY2(tested == QStringList({appBox("连接成功!", "CDatabaseConfigDlg")}) ||
+                 tested == QStringList({appBox("请检查系统配置信息,数据库连接失败!",
+                                               "CDatabaseConfigDlg")}),
+             qPrintable(tested.join("\n")));
     QVERIFY(widget && widget->isVisible());
     QCOMPARE(DialogEditTexts(*window, ids), typed);
-    boxes.calls.clear();
     ClickDialogControl(*window, IDOK);
 
     if (!saved) {
-        QCOMPARE(BoxLines(boxes.calls), QStringList({appBox("配置保存失败")}));
+        QCOMPARE(boxes.lines, QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
         QVERIFY(widget && widget->isVisible());
         QCOMPARE(DialogEditTexts(*window, ids), typed);
         QVERIFY(QFile::exists(file));
         QCOMPARE(ReadFileBytes(file), before);
         return;
     }
-    QCOMPARE(BoxLines(boxes.calls), QStringList());
+    QCOMPARE(boxes.lines, QStringList());
     QVERIFY(!widget || !widget->isVisible());
     window = std::make_unique<CDatabaseConfigDlg>();
     window->Create();
@@ -437,7 +446,8 @@ void TestBadInput::refusedSettingChangesNoOther()
     paste(DialogEdit(window, field), value);
     ClickDialogControl(window, IDOK);
 
-    QCOMPARE(BoxLines(m_articles->boxes().calls), QStringList({appBox("配置保存失败")}));
+    QCOMPARE(m_articles->boxes().lines,
+             QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
     QVERIFY(NativeWidget(window)->isVisible());
     QCOMPARE(DialogEdit(window, other).text(), QString("新的值"));
     QVERIFY(DialogEdit(window, field).text() == value);

@@ -18,52 +18,21 @@
 
 namespace {
 
-QString box(const QString& text, const QString& caption, const QString& kind)
-{
-    return text + " | " + caption + " | " + kind;
-}
-
-// An application message box, named after the test program.
+// The boxes that the editor shows, each owned by it: an application message box, named after
+// the test program, a prompt and a question.
 QString appBox(const char* text)
 {
-    return box(text, "tst_categoryeditor", "OK, exclamation");
+    return QString("tst_categoryeditor | %1 | exclamation | OK | owner: CCategoryDlg").arg(text);
 }
 
 QString prompt(const char* text)
 {
-    return box(text, "提示", "OK, information");
+    return QString("提示 | %1 | information | OK | owner: CCategoryDlg").arg(text);
 }
 
 QString question(const char* text)
 {
-    return box(text, "提示", "Yes/No, information");
-}
-
-QString kindOf(UINT type)
-{
-    switch (type) {
-    case MB_OK | MB_ICONEXCLAMATION:
-        return "OK, exclamation";
-    case MB_OK | MB_ICONINFORMATION:
-        return "OK, information";
-    case MB_YESNO | MB_ICONINFORMATION:
-        return "Yes/No, information";
-    }
-    return "type 0x" + QString::number(type, 16);
-}
-
-// Each box as text, caption, buttons and icon; one that another window owns says so.
-QStringList shownBoxes(const MessageBoxRecorder& boxes, const CWnd* owner)
-{
-    QStringList shown;
-    for (const MessageBoxCall& call : boxes.calls) {
-        QString line = box(QString::fromStdString(call.text.str()),
-                           QString::fromStdString(call.caption.str()), kindOf(call.type));
-        if (call.owner != owner)
-            line += " | another owner";
-        shown << line;
-    }
-    return shown;
+    return QString("提示 | %1 | information | Yes/No | owner: CCategoryDlg").arg(text);
 }
 
 // The database refuses to store the name "refused", whether added or given by a rename.
@@ -156,8 +125,6 @@ private slots:
     void editReadsTheNameOnceConfirmed();
 
 private:
-    QStringList shown() const;
-
     std::unique_ptr<CategoryEditorFixture> m_fixture;
 };
 
@@ -171,16 +138,11 @@ void TestCategoryEditor::cleanup()
     m_fixture.reset();
 }
 
-QStringList TestCategoryEditor::shown() const
-{
-    return shownBoxes(m_fixture->boxes(), &m_fixture->editor());
-}
-
 void TestCategoryEditor::opensListingEveryCategory()
 {
     m_fixture->openOn({"诗歌", "Prose", "It's 100% \"true\""});
 
-    QCOMPARE(shown(), QStringList());
+    QCOMPARE(m_fixture->boxes().lines, QStringList());
     QCOMPARE(m_fixture->rows(),
              Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "It's 100% \"true\""}}));
     CListCtrl& list = m_fixture->editor().m_listCategories;
@@ -218,7 +180,7 @@ void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
     }
     m_fixture->open();
 
-    QCOMPARE(shown(), QStringList({appBox("数据加载失败")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("数据加载失败")}));
     QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
     QCOMPARE(m_fixture->rows(), Cells());
 }
@@ -240,7 +202,7 @@ void TestCategoryEditor::doubleClickCopiesTheName()
 
     m_fixture->doubleClickAt(m_fixture->rowCentre(1));
     QCOMPARE(m_fixture->nameText().str(), std::string("科学"));
-    QCOMPARE(shown(), QStringList());
+    QCOMPARE(m_fixture->boxes().lines, QStringList());
 }
 
 void TestCategoryEditor::doubleClickWithoutMarkChangesNothing()
@@ -271,14 +233,15 @@ void TestCategoryEditor::addThenAddAgain()
 
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(shown(), QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
     QCOMPARE(m_fixture->rows(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), std::string());
 
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(shown(), QStringList({prompt("操作成功."), appBox("添加失败,已存在相同项")}));
+    QCOMPARE(m_fixture->boxes().lines,
+             QStringList({prompt("操作成功."), appBox("添加失败,已存在相同项")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), typed);
 }
@@ -288,7 +251,7 @@ void TestCategoryEditor::addRefusesEmptyName()
     m_fixture->openOn({"Art"});
 
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(shown(), QStringList({appBox("类别名称不能为空")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("类别名称不能为空")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
@@ -318,7 +281,7 @@ void TestCategoryEditor::rename()
     m_fixture->typeName(name);
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), stored);
     QCOMPARE(m_fixture->rows(), stored);
     QCOMPARE(m_fixture->nameText().str(), name.toStdString());
@@ -345,7 +308,7 @@ void TestCategoryEditor::editTestsNameBeforeMark()
     m_fixture->typeName(name);
 
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(), QStringList({expected}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({expected}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
@@ -367,7 +330,7 @@ void TestCategoryEditor::declinedConfirmationChangesNothing()
 
     m_fixture->boxes().answerNext(IDNO);
     m_fixture->clickButton(button);
-    QCOMPARE(shown(), QStringList({expected}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({expected}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
     QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), 0);
 }
@@ -406,7 +369,7 @@ void TestCategoryEditor::remove()
 
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), stored);
     QCOMPARE(m_fixture->rows(), stored);
     QCOMPARE(m_fixture->nameText().str(), name.toStdString());
@@ -448,14 +411,15 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
     if (button != IDC_BUTTON_CATEGORY_ADD)
         m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
-    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->boxes().lines, expected);
 
     QCOMPARE(m_fixture->editor().m_listCategories.GetSelectionMark(), -1);
-    m_fixture->boxes().calls.clear();
+    m_fixture->boxes().lines.clear();
     m_fixture->typeName("E");
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(shown(), QStringList({appBox("请选择一条信息"), appBox("请选择一条信息")}));
+    QCOMPARE(m_fixture->boxes().lines,
+             QStringList({appBox("请选择一条信息"), appBox("请选择一条信息")}));
 }
 
 void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
@@ -510,7 +474,7 @@ void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate()
         boxes.onNext(back);
     }
     m_fixture->clickButton(button);
-    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
     QCOMPARE(m_fixture->rows(), listed);
     QCOMPARE(m_fixture->nameText().str(), std::string("New"));
@@ -542,7 +506,7 @@ void TestCategoryEditor::refusedStoreKeepsListAndName()
     if (button == IDC_BUTTON_CATEGORY_EDIT)
         m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
-    QCOMPARE(shown(), expected);
+    QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
     QCOMPARE(m_fixture->rows(), Cells({{"1", "Art"}, {"2", "Music"}}));
     // The list was not refilled: the row is still marked.
@@ -584,7 +548,7 @@ void TestCategoryEditor::closing()
     }
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), result);
-    QCOMPARE(shown(), QStringList());
+    QCOMPARE(m_fixture->boxes().lines, QStringList());
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
@@ -600,7 +564,7 @@ void TestCategoryEditor::enterOnFocusedButtonPressesIt()
     QCOMPARE(NativeWidget(m_fixture->editor())->focusWidget(), add);
 
     QTest::keyClick(add, Qt::Key_Return);
-    QCOMPARE(shown(), QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "New"}}));
     QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
 }
@@ -625,7 +589,7 @@ void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()
     m_fixture->typeName("古诗");
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(),
+    QCOMPARE(m_fixture->boxes().lines,
              QStringList({question("确实要删除数据吗?"), appBox("操作成功"), prompt("操作成功."),
                           question("确实要修改数据吗?"), appBox("操作成功")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "古诗"}, {"3", "Drama"}}));
@@ -671,7 +635,7 @@ void TestCategoryEditor::categoryButtonOpensEditorModally()
         auto* field = qobject_cast<QLineEdit*>(control(*editor, IDC_EDIT_CATEGORY_NAME));
         TypeInto(*field, "新类别");
         QTest::mouseClick(control(*editor, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
-        boxesInEditor = shownBoxes(boxes, editor);
+        boxesInEditor = boxes.lines;
         QTest::keyClick(field, Qt::Key_Escape);
     });
     QTest::mouseClick(control(articles, IDC_BUTTON_CATEGORY_EDIT), Qt::LeftButton);
@@ -736,7 +700,8 @@ void TestCategoryEditor::editReadsTheNameOnceConfirmed()
     m_fixture->boxes().onNext([this] { m_fixture->typeName("Confirmed"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(shown(), QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_fixture->boxes().lines,
+             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Confirmed"}}));
 }
 

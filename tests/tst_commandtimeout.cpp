@@ -4,6 +4,7 @@
 // is over, the next command is stored. A program of its own, since the wait is half a minute.
 
 #include <cstring>
+#include <string>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,7 +12,8 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
+#include "CategoryDlg.h"
+#include "CategoryEditorFixture.h"
 #include "DialogControl.h"
 #include "Quillory.h"
 #include "Resource.h"
@@ -23,11 +25,12 @@ namespace {
 const char* const kHoldLock = "--hold-lock";
 const QByteArray kLocked = "locked\n";
 
-// The other program's side: takes the write lock and keeps it until its input ends.
-int holdLock(const char* database)
+// The other program's side: takes the write lock, or with "EXCLUSIVE" the lock that keeps out
+// readers too, and keeps it until its input ends.
+int holdLock(const char* database, const char* kind)
 {
     _ConnectionPtr holder = OpenConnection(FormatConnectionString("", "", "", database));
-    OpenRecordset(holder, "BEGIN IMMEDIATE");
+    OpenRecordset(holder, (std::string("BEGIN ") + kind).c_str());
     OpenRecordset(holder, "INSERT INTO Category (CategoryName) VALUES ('held')");
     std::fwrite(kLocked.constData(), 1, std::size_t(kLocked.size()), stdout);
     std::fflush(stdout);
@@ -37,23 +40,18 @@ int holdLock(const char* database)
     return 0;
 }
 
-QString appBox(const char* text)
-{
-    return QString("tst_commandtimeout | %1 | exclamation | OK").arg(text);
-}
-
 // What keeps the database's commands waiting, while it lives.
 class Wait
 {
 public:
-    explicit Wait(const ScratchDatabase& db)
+    explicit Wait(const ScratchDatabase& db, const char* lock = "IMMEDIATE")
     {
         if (CurrentEngine() == Engine::SqlServer) {
             EngineTdsServer().setFaults({"stall"});
             return;
         }
         m_other.start(QApplication::applicationFilePath(),
-                      {kHoldLock, QString::fromStdString(db.database.str())});
+                      {kHoldLock, QString::fromStdString(db.database.str()), lock});
         if (!m_other.waitForReadyRead(20000) || m_other.readLine() != kLocked)
             qFatal("the other program took no lock");
     }
@@ -80,6 +78,7 @@ class TestCommandTimeout : public QObject
 
 private slots:
     void waitingCommandFailsAtTheTimeout();
+    void listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout();
 };
 
 void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
@@ -108,22 +107,52 @@ void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
         waited = clock.elapsed();
     }
 
-    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({appBox("操作失败")}));
+    QCOMPARE(
+        fixture.boxes().takeLines(),
+        QStringList({"tst_commandtimeout | 操作失败 | exclamation | OK | owner: CQuilloryDlg"}));
     QVERIFY2(waited >= 29000 && waited < 45000, qPrintable(QString::number(waited)));
     QCOMPARE(DialogEditTexts(window, {IDC_EDIT_TITLE, IDC_EDIT_CONTENT, IDC_EDIT_AUTHOR}),
              QStringList({"静夜思", "床前明月光", "李白"}));
     QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(), std::string("0"));
-    fixture.boxes().calls.clear();
     fixture.clickButton(IDC_BUTTON_ADD);
     theApp.m_pMainWnd = nullptr;
-    QCOMPARE(BoxLines(fixture.boxes().calls), QStringList({"提示 | 操作成功. | information | OK"}));
+    QCOMPARE(fixture.boxes().takeLines(),
+             QStringList({"提示 | 操作成功. | information | OK | owner: CQuilloryDlg"}));
     QCOMPARE(db.query("SELECT Title FROM Article").at(0).at(0).str(), std::string("静夜思"));
+}
+
+// The SQLite driver waits its busy time-out once for a statement without values, and twice
+// for one with values, which it prepares again after the first wait; given half the command
+// time-out, every change and the name lookup fail at the time-out, and the two list queries
+// at half of it. The README's limits say so.
+void TestCommandTimeout::listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout()
+{
+    if (CurrentEngine() != Engine::Sqlite)
+        QSKIP("a statement without values waits as one with values does on the other engines");
+    CategoryEditorFixture fixture;
+    fixture.openOn({"诗歌"});
+
+    QElapsedTimer clock;
+    qint64 waited = 0;
+    {
+        const Wait wait(fixture.db(), "EXCLUSIVE");
+        clock.start();
+        CCategoryDlg editor;
+        editor.Create();
+        waited = clock.elapsed();
+        editor.EndDialog(IDCANCEL);
+    }
+
+    QCOMPARE(fixture.boxes().takeLines(),
+             QStringList(
+                 {"tst_commandtimeout | 数据加载失败 | exclamation | OK | owner: CCategoryDlg"}));
+    QVERIFY2(waited >= 14000 && waited < 45000, qPrintable(QString::number(waited)));
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], kHoldLock) == 0)
-        return holdLock(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kHoldLock) == 0)
+        return holdLock(argv[2], argv[3]);
     QApplication application(argc, argv);
     TestCommandTimeout test;
     return QTest::qExec(&test, argc, argv);

@@ -217,8 +217,8 @@ void TestComponent::failureWhileReadingKeepsTheRowsBefore()
         QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
               "Open");
     if (CurrentEngine() == Engine::SqlServer)
-        QSKIP("the TDS test server computes as SQLite does; a result that fails on its way is "
-              "the connection ended mid-result, in tst_serverfault");
+        QSKIP("the TDS test server computes a whole result before it sends any of it; a result "
+              "that fails on its way is the connection ended mid-result, in tst_articlewindow");
     m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                "SELECT i + 1 FROM n WHERE i < 600) SELECT 'category ' || i FROM n");
     const char* failing = "SELECT CASE WHEN ID = 500 THEN abs(-9223372036854775807 - 1) ELSE ID "
@@ -249,7 +249,7 @@ void TestComponent::valuesConvertToText()
     std::optional<DecimalCommaLocale> locale;
     if (decimalComma) {
         locale.emplace();
-        QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
+        QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup --tests");
     }
     const int id = m_db->addCategory("");
     m_db->execute(numbersTable());
@@ -381,7 +381,7 @@ void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
     if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver opens a file");
     if (CurrentEngine() == Engine::SqlServer)
-        QSKIP("FreeTDS's login time-out is tried in tst_freetds");
+        QSKIP("FreeTDS's login time-out is tried in tst_sqlserverlogin");
     Listener silent(0, Listener::Behaviour::StaySilent);
     QVERIFY(silent.listening());
     _ConnectionPtr connection;
@@ -416,7 +416,8 @@ void TestComponent::punctuationInThePasswordReachesTheServer()
     if (CurrentEngine() == Engine::Sqlite)
         QSKIP("the SQLite driver has no logins");
     if (CurrentEngine() == Engine::SqlServer)
-        QSKIP("logins through FreeTDS are tried in tst_freetds, on servers with those logins");
+        QSKIP(
+            "logins through FreeTDS are tried in tst_sqlserverlogin, on servers with those logins");
     QFETCH(QString, password);
     const std::string role = "quillory_test_login_" + std::to_string(getpid());
     m_db->execute(("DROP ROLE IF EXISTS " + role).c_str());

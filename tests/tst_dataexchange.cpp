@@ -54,7 +54,7 @@ private:
 
 void TestDataExchange::cleanup()
 {
-    QVERIFY(m_boxes.calls.empty());
+    QCOMPARE(m_boxes.lines, QStringList());
 }
 
 void TestDataExchange::membersReachTheControlsAndBack()

@@ -191,7 +191,7 @@ private:
 
 void TestDialogLayout::cleanup()
 {
-    QVERIFY(m_boxes.calls.empty());
+    QCOMPARE(m_boxes.lines, QStringList());
 }
 
 void TestDialogLayout::templates_data()

@@ -2,6 +2,7 @@
 // string out again for the drivers that read values in a way of their own, and how it
 // exchanges values with each driver.
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,7 @@ void TestDriverQuirks::transferByDriver()
 
 void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
 {
+    QTest::addColumn<QString>("where");
     QTest::addColumn<QByteArray>("configuration");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("expected");
@@ -149,35 +151,56 @@ void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
                                  "; a comment\n  [Checked.Example]  \n\thost = db.example\n"
                                  "\tca file = /etc/ssl/certs/ca-certificates.crt\n";
     const QString added = ";TDS_Version=7.3;Encryption=require;TextSize=2147483647";
-    QTest::newRow("its section, in another letter case") << described << "checked.example"
-                                                         << "Servername=checked.example" + added;
-    QTest::newRow("a server with a port of its own") << QByteArray("[db,1500]\n") << "db,1500"
-                                                     << "Servername=db,1500" + added;
-    QTest::newRow("no section of that name") << described << "db.example"
+    const QString named = "Servername=checked.example" + added;
+    QTest::newRow("its section, in another letter case")
+        << "FREETDSCONF" << described << "checked.example" << named;
+    QTest::newRow("in the installation's folder that FREETDS names")
+        << "FREETDS" << described << "checked.example" << named;
+    QTest::newRow("in the user's own ~/.freetds.conf")
+        << "HOME" << described << "checked.example" << named;
+    QTest::newRow("a server with a port of its own")
+        << "FREETDSCONF" << QByteArray("[db,1500]\n") << "db,1500"
+        << "Servername=db,1500" + added;
+    QTest::newRow("no section of that name") << "FREETDSCONF" << described << "db.example"
                                              << "SERVER=db.example;Port=1433" + added;
-    QTest::newRow("only a key of that name") << QByteArray("[global]\nchecked = yes\n") << "checked"
-                                             << "SERVER=checked;Port=1433" + added;
+    QTest::newRow("only a key of that name")
+        << "FREETDSCONF" << QByteArray("[global]\nchecked = yes\n") << "checked"
+        << "SERVER=checked;Port=1433" + added;
     QTest::newRow("blanks inside the brackets, as FreeTDS reads them")
-        << QByteArray("[ db ]\n") << "db"
+        << "FREETDSCONF" << QByteArray("[ db ]\n") << "db"
         << "SERVER=db;Port=1433" + added;
-    QTest::newRow("the global section describes no server") << described << "global"
-                                                            << "SERVER=global;Port=1433" + added;
+    QTest::newRow("the global section describes no server")
+        << "FREETDSCONF" << described << "global"
+        << "SERVER=global;Port=1433" + added;
 }
 
-// The user's description of a server, in the configuration file that the environment names
-// for FreeTDS (FREETDSCONF), is what FreeTDS reads once the server is named by its section.
+// The user's description of a server, where FreeTDS looks for it, is what FreeTDS reads once
+// the server is named by its section: the file FREETDSCONF names, etc/freetds.conf in the
+// folder FREETDS names, or ~/.freetds.conf.
 void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection()
 {
+    QFETCH(QString, where);
     QFETCH(QByteArray, configuration);
     QFETCH(QString, server);
     QFETCH(QString, expected);
     QTemporaryDir folder;
-    WriteFileBytes(folder.filePath("freetds.conf"), configuration);
-    qputenv("FREETDSCONF", QFile::encodeName(folder.filePath("freetds.conf")));
+    const QByteArray home = qgetenv("HOME");
+    QString file = folder.filePath("freetds.conf");
+    if (where == "FREETDS") {
+        QDir().mkpath(folder.filePath("etc"));
+        file = folder.filePath("etc/freetds.conf");
+    } else if (where == "HOME") {
+        file = folder.filePath(".freetds.conf");
+    }
+    WriteFileBytes(file, configuration);
+    qputenv(where.toLatin1(), QFile::encodeName(where == "FREETDSCONF" ? file : folder.path()));
     const std::string given = "driver=/x/libtdsodbc.so;SERVER=" + server.toStdString();
     const QString adjusted =
         QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given, 30));
-    qunsetenv("FREETDSCONF");
+    if (where == "HOME")
+        qputenv("HOME", home);
+    else
+        qunsetenv(where.toLatin1());
     QCOMPARE(adjusted, "driver=/x/libtdsodbc.so;" + expected);
 }
 

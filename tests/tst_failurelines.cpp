@@ -8,13 +8,17 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
@@ -27,6 +31,7 @@
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
 #include "UserKeyFile.h"
@@ -62,7 +67,8 @@ int connectInChild(int argc, char** argv)
     QCoreApplication application(argc, argv);
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
-    return boxes.calls.size() == 1 ? 0 : 1;
+    const QStringList shown{"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"};
+    return boxes.lines == shown ? 0 : 1;
 }
 
 // The category editor's template with one handler, which runs a statement on a table that is
@@ -153,6 +159,9 @@ private slots:
     void categoryCommandFailure_data();
     void categoryCommandFailure();
     void duplicateTestFailure();
+    void loadFailuresAtOpening();
+    void markedRowCommandFailure_data();
+    void markedRowCommandFailure();
     void settingsSaveFailure_data();
     void settingsSaveFailure();
     void connectionTestFailure();
@@ -216,9 +225,17 @@ void TestFailureLines::settingsFileTooLongToRead()
                              "\nPWD=" + kPassword + "\n");
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
+    const QStringList settings = {QString::fromStdString(g_strServer.str()),
+                                  QString::fromStdString(g_strDatabase.str()),
+                                  QString::fromStdString(g_strUser.str())};
     ResetSharedObjects();
     QFile::remove(file);
 
+    QCOMPARE(settings, QStringList({"127.0.0.1", "", "sa"}));
+    // Whether the defaults reach a database depends on the machine (SQLite's driver may open
+    // one by an empty name); when they do not, start-up says so as ever.
+    const QStringList failed = {"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"};
+    QVERIFY2(boxes.lines.isEmpty() || boxes.lines == failed, qPrintable(boxes.lines.join('\n')));
     const QStringList lines = m_log->lines("quillory.startup");
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
@@ -334,22 +351,155 @@ void TestFailureLines::duplicateTestFailure()
                                            "object name 'Category'.")}));
 }
 
+// The category table is gone: both loads of the article window and the category editor's list
+// fail as the windows open.
+void TestFailureLines::loadFailuresAtOpening()
+{
+    ArticleWindowFixture articles;
+    ScratchDatabase& db = articles.db();
+    keepSecret(db.password);
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    articles.connect();
+    db.renameTable("Category", "CategoryAway");
+    articles.open();
+    CCategoryDlg editor;
+    editor.Create();
+    editor.EndDialog(IDCANCEL);
+
+    const QString gone = refusedStatement("native error 1: [SQLite]no such table: Category (1)",
+                                          "42P01, native error 1: ERROR: relation \"category\" "
+                                          "does not exist",
+                                          "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                          "object name 'Category'.");
+    // The SQLite driver, told to step as rows are read, finds that the table is gone only when
+    // the first row of the query it prepared before is read: a failure of reading (E_FAIL).
+    QString listGone = gone;
+    if (onSqlite())
+        listGone.replace("0x80040E14", "0x80004005");
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + listGone,
+                          "quillory.articles: CQuilloryDlg::LoadCategories failed: " + gone}));
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + gone}));
+}
+
+void TestFailureLines::markedRowCommandFailure_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("删除 of an article") << "CQuilloryDlg::OnDelete";
+    QTest::newRow("编辑 of a category") << "CCategoryDlg::OnEdit";
+    QTest::newRow("修改 without a shared recordset") << "no recordset";
+}
+
+// The article table is gone under 删除; the database refuses the category's new name; or
+// start-up made no shared recordset, under a list that shows a row all the same.
+void TestFailureLines::markedRowCommandFailure()
+{
+    QFETCH(QString, command);
+    if (command == "CCategoryDlg::OnEdit") {
+        CategoryEditorFixture fixture;
+        ScratchDatabase& db = fixture.db();
+        keepSecret(db.password);
+        if (onSqlite())
+            db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
+                       "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
+                       "refused'); END");
+        else
+            db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
+                       "CHECK (CategoryName <> 'refused')");
+        fixture.openOn({"k"});
+        fixture.clickRow(0);
+        fixture.typeName("refused");
+        fixture.boxes().answerNext(IDYES);
+        fixture.clickButton(IDC_BUTTON_CATEGORY_EDIT);
+        QCOMPARE(
+            m_log->lines("quillory.categories"),
+            QStringList({"quillory.categories: CCategoryDlg::OnEdit failed: " +
+                         refusedStatement("native error 19: [SQLite]name refused (19)",
+                                          "23514, native error 1: ERROR: new row for "
+                                          "relation \"category\" violates check constraint "
+                                          "\"namerefused\" DETAIL: Failing row contains (1, "
+                                          "refused).",
+                                          sqlServerConflict(db, "UPDATE", "CHECK", "NameRefused",
+                                                            "Category", "CategoryName"))}));
+        return;
+    }
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    if (command == "no recordset") {
+        fixture.connectToMissingDatabase();
+        fixture.open();
+        fixture.window().m_listArticles.InsertItem(0, "1");
+        QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
+    } else {
+        fixture.connect();
+        fixture.open();
+        db.renameTable("Article", "Away");
+    }
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    fixture.setEditText(IDC_EDIT_CONTENT, "c");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "a");
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(command == "no recordset" ? IDC_BUTTON_MODIFY : IDC_BUTTON_DELETE);
+
+    if (command == "no recordset") {
+        QCOMPARE(m_log->lines("quillory.articles").last(),
+                 QString("quillory.articles: CQuilloryDlg::OnModify failed: no shared recordset: "
+                         "the connection failed at start"));
+        return;
+    }
+    db.renameTable("Away", "Article");
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::OnDelete failed: " +
+                          refusedStatement("native error 1: [SQLite]no such table: Article (1)",
+                                           "42P01, native error 1: ERROR: relation \"article\" "
+                                           "does not exist",
+                                           "42S02, native error 208: [FreeTDS][SQL Server]Invalid "
+                                           "object name 'Article'.")}));
+}
+
 void TestFailureLines::settingsSaveFailure_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("no usable key") << "key";
-    QTest::newRow("file too large") << "size";
+    // After "cannot write <file>": the system's word for why.
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no usable key") << "key"
+                                   << "";
+    QTest::newRow("a file-size limit") << "size"
+                                       << " (File too large)";
+    QTest::newRow("a read-only file") << "read-only"
+                                      << " (Permission denied)";
+    QTest::newRow("a folder in the file's place") << "folder"
+                                                  << " (Is a directory)";
+    QTest::newRow("a file longer than what is read") << "long"
+                                                     << " (File too large)";
 }
 
 void TestFailureLines::settingsSaveFailure()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, why);
     const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    const auto removeFile = qScopeGuard([&] {
+        QFile::remove(file);
+        QDir().rmdir(file);
+    });
     std::string sealed;
     QVERIFY(ProtectUserData("make the key", sealed));
     // A key that others may read is no key.
     if (fault == "key")
         QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
+    if (fault == "read-only") {
+        WriteFileBytes(file, "[DatabaseConfig]\n");
+        QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
+    }
+    if (fault == "folder")
+        QVERIFY(QDir().mkdir(file));
+    if (fault == "long")
+        WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') + "\n");
     MessageBoxRecorder boxes;
     CDatabaseConfigDlg window;
     window.Create();
@@ -363,12 +513,13 @@ void TestFailureLines::settingsSaveFailure()
         ClickDialogControl(window, IDOK);
     }
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
     const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
-    const QStringList expected =
-        fault == "key" ? QStringList({start + "no usable key in " + m_config->path() +
-                                      "/Quillory/user.key to protect the password"})
-                       : QStringList({start + "cannot write " + file + " (File too large)"});
+    const QStringList expected = fault == "key"
+                                     ? QStringList({start + "no usable key in " + m_config->path() +
+                                                    "/Quillory/user.key to protect the password"})
+                                     : QStringList({start + "cannot write " + file + why});
     QCOMPARE(m_log->lines("quillory.settings"), expected);
 }
 
@@ -382,7 +533,8 @@ void TestFailureLines::connectionTestFailure()
     window.Create();
     ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 请检查系统配置信息,数据库连接失败! | "
+                                       "exclamation | OK | owner: CDatabaseConfigDlg"}));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: " +
                           refusedConnection(fixture.db())}));
@@ -398,8 +550,8 @@ void TestFailureLines::handlerFailure()
     dialog.Create();
     ClickDialogControl(dialog, IDC_BUTTON_CATEGORY_ADD);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QCOMPARE(boxes.calls[0].text.str(), std::string("SYS Error"));
+    QCOMPARE(boxes.lines, QStringList({"tst_failurelines | SYS Error | exclamation | OK | "
+                                       "owner: UnguardedDialog"}));
     QCOMPARE(m_log->lines("quillory.handlers"),
              QStringList({"quillory.handlers: dialog 130, WM_COMMAND from control 1018 failed: " +
                           refusedStatement("native error 1: [SQLite]no such table: NoSuchTable (1)",

@@ -173,7 +173,7 @@ void TestHandlerFailure::failureShowsSysErrorAndGoesOn()
         if (path != "init")
             trigger(dialog, path);
         // A failed paint is reported once the paint is over.
-        const bool reported = QTest::qWaitFor([&] { return !boxes.calls.empty(); }, 5000);
+        const bool reported = QTest::qWaitFor([&] { return !boxes.lines.isEmpty(); }, 5000);
         openAfterBox = reported && window->isVisible() && NativeWidget(dialog) == window;
         QTest::mouseClick(DialogControl(dialog, IDC_BUTTON_CATEGORY_ADD), Qt::LeftButton);
         addsAfterBox = dialog.m_adds;
@@ -181,12 +181,8 @@ void TestHandlerFailure::failureShowsSysErrorAndGoesOn()
     });
 
     QCOMPARE(dialog.DoModal(), std::intptr_t(IDCANCEL));
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    const MessageBoxCall& box = boxes.calls.front();
-    QCOMPARE(box.text.str(), std::string("SYS Error"));
-    QCOMPARE(box.caption.str(), std::string("tst_handlerfailure"));
-    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
-    QCOMPARE(box.owner, &dialog);
+    QCOMPARE(boxes.lines, QStringList({"tst_handlerfailure | SYS Error | exclamation | OK | "
+                                       "owner: FailingDialog"}));
     QVERIFY(openAfterBox);
     QCOMPARE(addsAfterBox, 1);
     QCOMPARE(dialog.m_initialised, path != "init");
@@ -204,8 +200,8 @@ void TestHandlerFailure::anotherProgramGivesItsOwnReport()
     trigger(dialog, "click");
     RegisterProgram();
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QCOMPARE(boxes.calls.front().text.str(), std::string("Another program's words"));
+    QCOMPARE(boxes.lines, QStringList({"tst_handlerfailure | Another program's words | "
+                                       "exclamation | OK | owner: FailingDialog"}));
     QCOMPARE(log.lines(), QStringList({"another.program: dialog 130, WM_COMMAND from control 1018 "
                                        "failed: std::runtime_error: handler failed"}));
 }

@@ -91,7 +91,7 @@ void TestLongList::init()
     m_fixture->open();
     QCOMPARE(m_fixture->list().model()->rowCount(), kArticles);
     QCOMPARE(m_fixture->window().m_listArticles.GetItemCount(), kArticles);
-    QVERIFY(m_fixture->boxes().calls.empty());
+    QCOMPARE(m_fixture->boxes().lines, QStringList());
 }
 
 void TestLongList::cleanup()

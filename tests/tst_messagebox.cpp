@@ -117,6 +117,19 @@ void noteFrameAndClose(QRect& frame)
     });
 }
 
+// Two windows of classes of their own, so that a box's line tells which one owns it.
+class MainWindow : public CDialog
+{
+public:
+    MainWindow() : CDialog(IDD_QUILLORY_DIALOG) {}
+};
+
+class EditorWindow : public CDialog
+{
+public:
+    explicit EditorWindow(CWnd* parent) : CDialog(IDD_CATEGORY_DIALOG, parent) {}
+};
+
 } // namespace
 
 class TestMessageBox : public QObject
@@ -208,24 +221,22 @@ void TestMessageBox::applicationBoxIsOwnedByActiveDialog()
     CWinApp app("Renamed");
     MessageBoxRecorder boxes;
     AfxMessageBox("no window");
-    CDialog outer(IDD_QUILLORY_DIALOG);
+    MainWindow outer;
     outer.Create();
     AfxMessageBox("over the main window");
     {
-        CDialog inner(IDD_CATEGORY_DIALOG, &outer);
+        EditorWindow inner(&outer);
         inner.Create();
         AfxMessageBox("over the editor");
     }
     AfxMessageBox("main window again");
-    QCOMPARE(boxes.calls.size(), std::size_t(4));
-    QCOMPARE(boxes.calls[0].owner, nullptr);
-    QCOMPARE(boxes.calls[1].owner, &outer);
-    QVERIFY(boxes.calls[2].owner != &outer && boxes.calls[2].owner != nullptr);
-    QCOMPARE(boxes.calls[3].owner, &outer);
-    for (const MessageBoxCall& call : boxes.calls) {
-        QCOMPARE(call.caption.str(), std::string("Renamed"));
-        QCOMPARE(call.type, MB_OK | MB_ICONEXCLAMATION);
-    }
+    QCOMPARE(boxes.lines,
+             QStringList({
+                 "Renamed | no window | exclamation | OK | owner: none",
+                 "Renamed | over the main window | exclamation | OK | owner: MainWindow",
+                 "Renamed | over the editor | exclamation | OK | owner: EditorWindow",
+                 "Renamed | main window again | exclamation | OK | owner: MainWindow",
+             }));
 }
 
 void TestMessageBox::boxOverAShownOwnerIsCentredOverIt()

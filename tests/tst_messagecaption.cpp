@@ -3,6 +3,7 @@
 // CTest runs this program at scale 1 and at scale 2 (QT_SCALE_FACTOR).
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
@@ -49,6 +50,7 @@ private slots:
     void captionShowsWhole_data();
     void captionShowsWhole();
     void captionWiderThanTheScreen();
+    void captionInTheTitleFont();
 };
 
 void TestMessageCaption::captionShowsWhole_data()
@@ -88,6 +90,33 @@ void TestMessageCaption::captionWiderThanTheScreen()
 
     QVERIFY(shown.caption > shown.screen);
     QCOMPARE(shown.box, shown.screen);
+}
+
+// A desktop whose title bars use a larger font than the windows: the box is as wide as the
+// caption in that font, which the application's font alone would not make it.
+void TestMessageCaption::captionInTheTitleFont()
+{
+    const QFont application = QApplication::font();
+    QFont large = application;
+    large.setPointSizeF(application.pointSizeF() * 3);
+    QApplication::setFont(large, "QTitleBar");
+    const QString caption = "数据库连接失败";
+    const QFontMetrics inLarge(large);
+    const QFontMetrics inApplication(application);
+    // The caption in the title font, and beside it room for the window's icon and three
+    // buttons, each at least as wide as a line of the application's font is high: far more
+    // than the caption in the application's font with that room.
+    const int room = 4 * inApplication.height();
+    const int needed = inLarge.horizontalAdvance(caption) + room;
+    QVERIFY(needed > inApplication.horizontalAdvance(caption) + 3 * room);
+
+    ShownWidth shown;
+    noteWidthsAndClose(shown);
+    MessageBoxA(nullptr, "x", caption.toUtf8().constData(), MB_OK);
+    QApplication::setFont(application, "QTitleBar");
+
+    QVERIFY2(shown.box >= needed,
+             qPrintable(QString("%1 wide, %2 needed").arg(shown.box).arg(needed)));
 }
 
 QTEST_MAIN(TestMessageCaption)

@@ -67,7 +67,7 @@ void TestRowId::decimalPointIgnoresLocale()
     QFETCH(QString, text);
     QFETCH(double, value);
     const DecimalCommaLocale locale;
-    QVERIFY2(locale.active(), "the locale de_DE.UTF-8 is missing: run scripts/setup");
+    QVERIFY2(locale.active(), "the locale de_DE.UTF-8 is missing: run scripts/setup --tests");
     QCOMPARE(RowIdFromText(CString(text.toStdString())), value);
 }
 

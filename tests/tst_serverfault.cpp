@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
@@ -68,14 +67,15 @@ private:
     std::unique_ptr<PrivateServer> m_postgreSql;
 };
 
-QString appBox(const char* text)
+// A box of the window of the class given, which owns it.
+QString appBox(const char* text, const char* owner)
 {
-    return QString("tst_serverfault | %1 | exclamation | OK").arg(text);
+    return QString("tst_serverfault | %1 | exclamation | OK | owner: %2").arg(text, owner);
 }
 
-QString question(const char* text)
+QString question(const char* text, const char* owner)
 {
-    return QString("提示 | %1 | information | Yes/No").arg(text);
+    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
 }
 
 void clickListRow(const CListCtrl& list, int row)
@@ -140,8 +140,6 @@ private slots:
 
 private:
     CQuilloryDlg& window();
-    // The boxes shown since the last call, one line each.
-    QStringList takeBoxes();
     // The server goes away under the open window.
     void stopServer();
     void crashServer();
@@ -193,7 +191,7 @@ void TestServerFault::init()
     window().m_comboCategory.SetCurSel(0);
     m_fixture->clickRow(0);
     QVERIFY(window().m_listArticles.GetSelectionMark() == 0);
-    QCOMPARE(takeBoxes(), QStringList());
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList());
 }
 
 void TestServerFault::cleanup()
@@ -214,13 +212,6 @@ void TestServerFault::endCase()
 CQuilloryDlg& TestServerFault::window()
 {
     return m_fixture->window();
-}
-
-QStringList TestServerFault::takeBoxes()
-{
-    const QStringList lines = BoxLines(m_fixture->boxes().calls);
-    m_fixture->boxes().calls.clear();
-    return lines;
 }
 
 void TestServerFault::stopServer()
@@ -256,7 +247,7 @@ void TestServerFault::verifyAfterProgramRestart()
     m_fixture->connect();
     m_fixture->open();
     theApp.m_pMainWnd = &window();
-    QCOMPARE(takeBoxes(), QStringList());
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList());
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     ScratchDatabase& db = m_fixture->db();
     QCOMPARE(joined(db.query("SELECT ID, Title, Body, Author, CategoryId FROM Article")),
@@ -272,13 +263,15 @@ void TestServerFault::articleCommandsReportTheFault_data()
     for (const bool crash : {false, true}) {
         const QString how = crash ? "crashed" : "stopped";
         QTest::newRow(qPrintable("添加, server " + how))
-            << crash << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败")});
+            << crash << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败", "CQuilloryDlg")});
         QTest::newRow(qPrintable("修改, confirmed, server " + how))
             << crash << int(IDC_BUTTON_MODIFY)
-            << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+            << QStringList({question("确实要修改数据吗?", "CQuilloryDlg"),
+                            appBox("操作失败", "CQuilloryDlg")});
         QTest::newRow(qPrintable("删除, confirmed, server " + how))
             << crash << int(IDC_BUTTON_DELETE)
-            << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+            << QStringList({question("确实要删除数据吗?", "CQuilloryDlg"),
+                            appBox("操作失败", "CQuilloryDlg")});
     }
 }
 
@@ -295,14 +288,14 @@ void TestServerFault::articleCommandsReportTheFault()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
 
-    QCOMPARE(takeBoxes(), expected);
+    QCOMPARE(m_fixture->boxes().takeLines(), expected);
     QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(window().m_comboCategory.GetCurSel(), 0);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     QCOMPARE(window().m_listArticles.GetSelectionMark(), 0);
     // The program goes on: the next command meets the same fault and says so again.
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(takeBoxes(), QStringList({appBox("操作失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({appBox("操作失败", "CQuilloryDlg")}));
     verifyAfterRestart();
 }
 
@@ -311,13 +304,16 @@ void TestServerFault::categoryCommandsReportTheFault_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("添加") << int(IDC_BUTTON_CATEGORY_ADD)
-                          << QStringList({appBox("出错"), appBox("添加失败,已存在相同项")});
-    QTest::newRow("编辑, confirmed") << int(IDC_BUTTON_CATEGORY_EDIT)
-                                     << QStringList({question("确实要修改数据吗?"), appBox("出错"),
-                                                     appBox("更新失败,已存在相同项")});
-    QTest::newRow("删除, confirmed")
-        << int(IDC_BUTTON_CATEGORY_DELETE)
-        << QStringList({question("确实要删除数据吗?"), appBox("操作失败")});
+                          << QStringList({appBox("出错", "CCategoryDlg"),
+                                          appBox("添加失败,已存在相同项", "CCategoryDlg")});
+    QTest::newRow("编辑, confirmed")
+        << int(IDC_BUTTON_CATEGORY_EDIT)
+        << QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
+                        appBox("出错", "CCategoryDlg"),
+                        appBox("更新失败,已存在相同项", "CCategoryDlg")});
+    QTest::newRow("删除, confirmed") << int(IDC_BUTTON_CATEGORY_DELETE)
+                                     << QStringList({question("确实要删除数据吗?", "CCategoryDlg"),
+                                                     appBox("操作失败", "CCategoryDlg")});
 }
 
 // The editor was opened while the server ran, so its list holds the rows to act on.
@@ -337,7 +333,7 @@ void TestServerFault::categoryCommandsReportTheFault()
     m_fixture->boxes().answerNext(IDYES);
     ClickDialogControl(editor, button);
 
-    QCOMPARE(takeBoxes(), expected);
+    QCOMPARE(m_fixture->boxes().takeLines(), expected);
     QCOMPARE(name.text(), QString("未存的类别"));
     QCOMPARE(joined(ListCells(list, 2)), QStringList({"1 | 诗歌", "2 | 散文"}));
     QCOMPARE(list.GetSelectionMark(), 1);
@@ -361,13 +357,15 @@ void TestServerFault::editorOpenedAfterTheFaultReportsIt()
         ClickDialogControl(*editor, IDC_BUTTON_CATEGORY_ADD);
         ClickDialogControl(*editor, IDC_BUTTON_CATEGORY_DELETE);
         name = DialogEdit(*editor, IDC_EDIT_CATEGORY_NAME).text();
-        seen = takeBoxes();
+        seen = m_fixture->boxes().takeLines();
         editor->EndDialog(IDCANCEL);
     });
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
-    QCOMPARE(seen, QStringList({appBox("数据加载失败"), appBox("出错"),
-                                appBox("添加失败,已存在相同项"), appBox("请选择一条信息")}));
+    QCOMPARE(seen,
+             QStringList({appBox("数据加载失败", "CCategoryDlg"), appBox("出错", "CCategoryDlg"),
+                          appBox("添加失败,已存在相同项", "CCategoryDlg"),
+                          appBox("请选择一条信息", "CCategoryDlg")}));
     QCOMPARE(listed, QStringList());
     QCOMPARE(name, QString("未存的类别"));
     QCOMPARE(GetActiveDialog(), &window());
@@ -390,14 +388,15 @@ void TestServerFault::settingsTestReportsTheFault()
         if (!settingsWindow)
             return;
         ClickDialogControl(*settingsWindow, IDC_BUTTON_TEST_CONNECTION);
-        seen = takeBoxes();
+        seen = m_fixture->boxes().takeLines();
         shown = DialogEditTexts(*settingsWindow, {IDC_EDIT_SERVER, IDC_EDIT_DATABASE, IDC_EDIT_USER,
                                                   IDC_EDIT_PASSWORD});
         settingsWindow->EndDialog(IDCANCEL);
     });
     m_fixture->clickButton(IDC_BUTTON_DATABASE_CONFIG);
 
-    QCOMPARE(seen, QStringList({appBox("请检查系统配置信息,数据库连接失败!")}));
+    QCOMPARE(seen,
+             QStringList({appBox("请检查系统配置信息,数据库连接失败!", "CDatabaseConfigDlg")}));
     QCOMPARE(shown, settings);
     QCOMPARE(GetActiveDialog(), &window());
     QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
@@ -415,8 +414,10 @@ void TestServerFault::serverBackIsMetAtTheNextStart()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
 
-    QCOMPARE(takeBoxes(),
-             QStringList({appBox("操作失败"), question("确实要删除数据吗?"), appBox("操作失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(),
+             QStringList({appBox("操作失败", "CQuilloryDlg"),
+                          question("确实要删除数据吗?", "CQuilloryDlg"),
+                          appBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     verifyAfterProgramRestart();

@@ -20,6 +20,7 @@
 #include "FileContents.h"
 #include "Quillory.h"
 #include "SettingsFile.h"
+#include "SettingWrite.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "SettingsFile.h"
+#include "SettingWrite.h"
 
 namespace {
 

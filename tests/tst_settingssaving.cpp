@@ -21,6 +21,7 @@
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "SettingsFile.h"
+#include "SettingWrite.h"
 
 namespace {
 

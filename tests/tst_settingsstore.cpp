@@ -25,6 +25,7 @@
 #include "SettingsFile.h"
 #include "SettingsSave.h"
 #include "SettingsStore.h"
+#include "SettingWrite.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 
@@ -338,7 +339,7 @@ void TestSettingsStore::startUpReadsOwnCopy()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QVERIFY(g_pConnection && g_pConnection->GetState() == adStateOpen);
     QCOMPARE(g_strDatabase.str(), db.database.str());
     ResetSharedObjects();

@@ -158,12 +158,11 @@ int endedWith(const OpenedWindow& window)
     return window.widget ? window.widget->result() : -1;
 }
 
-void verifyApplicationBox(const MessageBoxCall& box, const char* text, const CWnd* owner)
+// An application message box of the settings window, which owns it.
+QString appBox(const char* text)
 {
-    QCOMPARE(box.text.str(), std::string(text));
-    QCOMPARE(box.caption.str(), std::string("tst_settingswindow"));
-    QCOMPARE(box.type, MB_OK | MB_ICONEXCLAMATION);
-    QCOMPARE(box.owner, owner);
+    return QString("tst_settingswindow | %1 | exclamation | OK | owner: CDatabaseConfigDlg")
+        .arg(text);
 }
 
 // Sessions of the scratch database on the PostgreSQL server, the test's own among them.
@@ -295,7 +294,7 @@ void TestSettingsWindow::showsDefaultsWithoutFile()
     QVERIFY(!builtIn.contains(masked.front()));
     QCOMPARE(NativeWidget(*window)->focusWidget(), NativeWidget(*window->GetDlgItem(IDOK)));
     QCOMPARE(window->m_strAppDir.str(), ProgramFolder().str());
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QVERIFY(!QFile::exists(settingsPath()));
 }
 
@@ -320,8 +319,13 @@ void TestSettingsWindow::opensFromArticleWindow()
     m_article->open();
     CQuilloryDlg& article = m_article->window();
     theApp.m_pMainWnd = &article;
-    const std::size_t boxesAtStart = connectedAtStart ? 0 : 2;
-    QCOMPARE(boxes.calls.size(), boxesAtStart);
+    // Without a connection, start-up's box and the article window's failed load.
+    QStringList boxesAtStart;
+    if (!connectedAtStart)
+        boxesAtStart
+            << "数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"
+            << "tst_settingswindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg";
+    QCOMPARE(boxes.lines, boxesAtStart);
     const Connection* shared = g_pConnection.GetInterfacePtr();
     const long sharedState = g_pConnection->GetState();
     const int listed = article.m_listArticles.GetItemCount();
@@ -352,8 +356,7 @@ void TestSettingsWindow::opensFromArticleWindow()
     QVERIFY(modal);
     QCOMPARE(shown, atStart);
     QCOMPARE(GetActiveDialog(), &article);
-    QCOMPARE(boxes.calls.size(), boxesAtStart + 1);
-    verifyApplicationBox(boxes.calls.back(), kConnected, settings);
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
     QCOMPARE(storedValue("Database"), good[1].toUtf8());
     // Nothing is reopened or reloaded: the new settings wait for the next start.
     QCOMPARE(g_pConnection.GetInterfacePtr(), shared);
@@ -362,7 +365,7 @@ void TestSettingsWindow::opensFromArticleWindow()
 
     ResetSharedObjects();
     theApp.ConnectDatabase();
-    QCOMPARE(boxes.calls.size(), boxesAtStart + 1);
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
     QCOMPARE(g_pConnection->GetState(), long(adStateOpen));
 }
 
@@ -409,7 +412,7 @@ void TestSettingsWindow::savedValuesComeBackAtReopening()
 
     const auto reopened = openSettingsWindow();
     QCOMPARE(texts(*reopened), typed);
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     verifySharedConnectionUnchanged(shared);
 }
 
@@ -428,7 +431,7 @@ void TestSettingsWindow::plainPasswordIsStoredProtectedAfterOneSave()
 
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDOK));
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QCOMPARE(storedValue("Server"), QByteArray("server"));
     QCOMPARE(storedValue("Database"), QByteArray("database"));
     QCOMPARE(storedValue("User"), QByteArray("user"));
@@ -450,8 +453,7 @@ void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
         ClickDialogControl(*window, IDOK);
     }
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     QCOMPARE(ReadFileBytes(settingsPath()), old);
@@ -480,8 +482,7 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     type(*window, IDC_EDIT_PASSWORD, "新密码");
     ClickDialogControl(*window, IDOK);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), QStringList({"new server", "database", "user", "新密码"}));
     // Nothing at all is written, not even the values before the password.
@@ -539,8 +540,7 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
     typeAll(*window, typed);
     ClickDialogControl(*window, IDOK);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     const QFileInfo info(settingsPath());
@@ -635,8 +635,7 @@ void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
         ClickDialogControl(*window, IDOK);
     }
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kSaveFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     const QString folder = QFileInfo(file).path();
@@ -687,8 +686,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kConnected, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     if (server) {
@@ -710,7 +708,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDCANCEL));
     QCOMPARE(ReadFileBytes(settingsPath()), old);
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
+    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
     verifySharedConnectionUnchanged(shared);
 }
 
@@ -747,8 +745,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     boxes.onNext([&] { cursorDuringTest = OverrideCursorName(); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], kConnectionFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kConnectionFailed)}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
@@ -778,8 +775,7 @@ void TestSettingsWindow::testedLoginReachesTheServerAsTyped()
     typeAll(*window, QStringList(server.server()) + typed);
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyApplicationBox(boxes.calls[0], connects ? kConnected : kConnectionFailed, window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(connects ? kConnected : kConnectionFailed)}));
     QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
     QCOMPARE(server.connected(), reaches);
 }
@@ -792,9 +788,7 @@ void TestSettingsWindow::otherErrorInTestGivesSysError()
     boxes.onNext([] { throw std::runtime_error("the box could not be shown"); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.calls.size(), std::size_t(2));
-    verifyApplicationBox(boxes.calls[0], kConnected, window.get());
-    verifyApplicationBox(boxes.calls[1], "SYS Error", window.get());
+    QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox("SYS Error")}));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
 }
@@ -836,14 +830,12 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         const auto window = openSettingsWindow();
         type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-        QCOMPARE(boxes.calls.size(), std::size_t(1));
-        verifyApplicationBox(boxes.calls[0], kConnected, window.get());
+        QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
         if (CurrentEngine() != Engine::Sqlite) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-            QCOMPARE(boxes.calls.size(), std::size_t(2));
-            verifyApplicationBox(boxes.calls[1], kConnectionFailed, window.get());
+            QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox(kConnectionFailed)}));
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         }
         ClickDialogControl(*window, IDOK);
@@ -875,7 +867,7 @@ void TestSettingsWindow::closedProgramFolderSavesToTheUsersCopy()
         QVERIFY(!isOpen(*window));
     }
 
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QCOMPARE(ReadFileBytes(settingsPath()), administrators);
     const QByteArray own = ReadFileBytes(ownCopy);
     QVERIFY(own.startsWith("[DatabaseConfig]\nServer=my-server\nDatabase=Articles\n"

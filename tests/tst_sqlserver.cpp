@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
-#include "BoxLines.h"
 #include "Resource.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
@@ -17,19 +16,20 @@
 
 namespace {
 
+// The boxes of the article window, each owned by it.
 QString appBox(const char* text)
 {
-    return QString("tst_sqlserver | %1 | exclamation | OK").arg(text);
+    return QString("tst_sqlserver | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
 }
 
 QString question(const char* text)
 {
-    return QString("提示 | %1 | information | Yes/No").arg(text);
+    return QString("提示 | %1 | information | Yes/No | owner: CQuilloryDlg").arg(text);
 }
 
 QString prompt(const char* text)
 {
-    return QString("提示 | %1 | information | OK").arg(text);
+    return QString("提示 | %1 | information | OK | owner: CQuilloryDlg").arg(text);
 }
 
 // The numbers of the errors the server sent, in order.
@@ -70,8 +70,8 @@ private slots:
     void titleIsStoredWholeUpToItsLength();
     void refusedStatementsEndInTheirBoxAndLoseNothing_data();
     void refusedStatementsEndInTheirBoxAndLoseNothing();
-    void textsPastFourThousandUnitsGoAsTheLongType_data();
-    void textsPastFourThousandUnitsGoAsTheLongType();
+    void textsPastFourThousandUnitsAreStoredWhole_data();
+    void textsPastFourThousandUnitsAreStoredWhole();
     void statementKeepsOneDeclarationWhateverItsValues_data();
     void statementKeepsOneDeclarationWhateverItsValues();
 };
@@ -96,7 +96,7 @@ void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
     QVERIFY(fixture.editText(IDC_EDIT_CONTENT).str() == content);
     fixture.boxes().answerNext(IDYES);
     fixture.clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(BoxLines(fixture.boxes().calls),
+    QCOMPARE(fixture.boxes().lines,
              QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
     QVERIFY(db.query("SELECT Body FROM Article").at(0).at(0).str() == content);
 }
@@ -164,14 +164,14 @@ void TestSqlServer::titleIsStoredWholeUpToItsLength()
     const auto titles = db.query("SELECT Title FROM Article ORDER BY ID");
     if (stored) {
         QCOMPARE(
-            BoxLines(fixture.boxes().calls),
+            fixture.boxes().lines,
             QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
         QCOMPARE(titles.size(), std::size_t(2));
         QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
         QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
         return;
     }
-    QCOMPARE(BoxLines(fixture.boxes().calls),
+    QCOMPARE(fixture.boxes().lines,
              QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
     QCOMPARE(titles.size(), std::size_t(1));
     QCOMPARE(titles[0][0].str(), std::string("old title"));
@@ -220,32 +220,30 @@ void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
 
     QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
     const bool reloadFailed = cause == "no column";
-    QCOMPARE(BoxLines(fixture.boxes().calls),
-             reloadFailed ? QStringList({prompt("操作成功."), appBox("操作失败")})
-                          : QStringList({appBox("操作失败")}));
+    QCOMPARE(fixture.boxes().lines, reloadFailed
+                                        ? QStringList({prompt("操作成功."), appBox("操作失败")})
+                                        : QStringList({appBox("操作失败")}));
     QVERIFY(fixture.rows() == listed);
     QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
              std::string(reloadFailed ? "2" : "1"));
 }
 
-// SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value, which
-// FreeTDS sends in chunks: the component binds such a text as the long type, counting units,
-// not characters.
-void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType_data()
+// SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value; FreeTDS,
+// given such a text as one of its own length, sends its first 4000 units and drops the rest
+// without a word. Counted in units, not characters, each of these is stored whole.
+void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole_data()
 {
     QTest::addColumn<QString>("content");
-    QTest::addColumn<bool>("longType");
     const QString rare = QString::fromUtf8("𠀀");
-    QTest::newRow("4000 units") << QString(4000, QChar(0x6587)) << false;
-    QTest::newRow("4001 units") << QString(4001, QChar(0x6587)) << true;
-    QTest::newRow("2000 characters outside the BMP, 4000 units") << rare.repeated(2000) << false;
-    QTest::newRow("2001 characters outside the BMP, 4002 units") << rare.repeated(2001) << true;
+    QTest::newRow("4000 units") << QString(4000, QChar(0x6587));
+    QTest::newRow("4001 units") << QString(4001, QChar(0x6587));
+    QTest::newRow("2000 characters outside the BMP, 4000 units") << rare.repeated(2000);
+    QTest::newRow("2001 characters outside the BMP, 4002 units") << rare.repeated(2001);
 }
 
-void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
+void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole()
 {
     QFETCH(QString, content);
-    QFETCH(bool, longType);
     ArticleWindowFixture fixture;
     fixture.db().addCategory("k");
     fixture.connect();
@@ -254,20 +252,11 @@ void TestSqlServer::textsPastFourThousandUnitsGoAsTheLongType()
     fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    const std::vector<QJsonObject> calls = EngineTdsServer().events("rpc");
-    QVERIFY(!calls.empty());
-    const QJsonArray parameters = calls.back().value("parameters").toArray();
-    bool found = false;
-    for (const QJsonValue& parameter : parameters) {
-        if (parameter.toObject().value("value").toString() != content)
-            continue;
-        found = true;
-        QCOMPARE(parameter.toObject().value("plp").toBool(), longType);
-    }
-    QVERIFY(found);
-    QCOMPARE(
-        QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str()),
-        content);
+    QCOMPARE(fixture.boxes().lines, QStringList({prompt("操作成功.")}));
+    const QString stored =
+        QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str());
+    QCOMPARE(stored.size(), content.size());
+    QVERIFY(stored == content);
 }
 
 void TestSqlServer::statementKeepsOneDeclarationWhateverItsValues_data()

@@ -8,12 +8,15 @@
 #include <QTest>
 
 #include "Ado.h"
+#include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
 #include "Listener.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "Resource.h"
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -65,6 +68,7 @@ private slots:
     void loginTravelsOnlyInsideTls();
     void certificateIsCheckedForADescribedServer_data();
     void certificateIsCheckedForADescribedServer();
+    void serverWithoutEncryptionMeetsTheFailureBoxes();
 };
 
 void TestSqlServerLogin::initTestCase()
@@ -88,8 +92,8 @@ void TestSqlServerLogin::defaultsReachPort1433()
     // No settings file: the loopback address, no port.
     theApp.ConnectDatabase();
     QVERIFY(server.accepted() >= 1);
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    QCOMPARE(boxes.calls.front().caption.str(), std::string("数据库连接失败"));
+    QCOMPARE(boxes.lines,
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
 }
 
 void TestSqlServerLogin::explicitPortIsKept()
@@ -299,5 +303,34 @@ void TestSqlServerLogin::certificateIsCheckedForADescribedServer()
     QVERIFY(!server.events("login").empty());
 }
 
-QTEST_GUILESS_MAIN(TestSqlServerLogin)
+// Refused before the login: start-up shows its failure box, the settings window's test its own,
+// and the server receives no login.
+void TestSqlServerLogin::serverWithoutEncryptionMeetsTheFailureBoxes()
+{
+    TdsTestServer::Options options;
+    options.encryption = TdsTestServer::Encryption::NotSupported;
+    const TdsTestServer server(options);
+    const QString settings = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
+    WriteFileBytes(settings,
+                   QByteArray::fromStdString("[DatabaseConfig]\nServer=" + server.server() +
+                                             "\nDatabase=master\nUser=" + server.user() +
+                                             "\nPWD=" + server.password() + "\n"));
+    const auto removeSettings = qScopeGuard([&] { QFile::remove(settings); });
+    MessageBoxRecorder boxes;
+
+    theApp.ConnectDatabase();
+    QCOMPARE(boxes.takeLines(),
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
+    CDatabaseConfigDlg window;
+    window.Create();
+    ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
+    QCOMPARE(boxes.takeLines(),
+             QStringList({"tst_sqlserverlogin | 请检查系统配置信息,数据库连接失败! | exclamation | "
+                          "OK | owner: CDatabaseConfigDlg"}));
+    window.EndDialog(IDCANCEL);
+    QCOMPARE(server.events("prelogin").size(), std::size_t(2));
+    QVERIFY(server.events("login").empty());
+}
+
+QTEST_MAIN(TestSqlServerLogin)
 #include "tst_sqlserverlogin.moc"

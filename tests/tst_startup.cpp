@@ -12,6 +12,7 @@
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "QuilloryDlg.h"
 #include "Resource.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
@@ -32,19 +33,8 @@ bool isOpen(const _ConnectionPtr& connection)
 }
 
 // The box that start-up shows when it cannot connect: no owner, no icon.
-void verifyConnectionFailureBox(const MessageBoxCall& box)
-{
-    QCOMPARE(box.owner, nullptr);
-    QCOMPARE(box.caption.str(), std::string("数据库连接失败"));
-    QCOMPARE(box.text.str(), std::string("请检查系统配置信息"));
-    QCOMPARE(box.type, MB_OK);
-}
-
-void verifyConnectionFailureBox(const MessageBoxRecorder& boxes)
-{
-    QCOMPARE(boxes.calls.size(), std::size_t(1));
-    verifyConnectionFailureBox(boxes.calls.front());
-}
+const QString kConnectionFailed =
+    "数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none";
 
 } // namespace
 
@@ -95,7 +85,7 @@ void TestStartup::success()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    QVERIFY(boxes.calls.empty());
+    QCOMPARE(boxes.lines, QStringList());
     QVERIFY(isOpen(g_pConnection));
     QVERIFY(bool(g_pCommand));
     QVERIFY(bool(g_pRecordset) && bool(g_pRecordset2));
@@ -122,7 +112,7 @@ void TestStartup::readsEachKeyOfHandWrittenFile()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    verifyConnectionFailureBox(boxes);
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailed}));
     QCOMPARE(g_strServer.str(), std::string("/nonexistent/server-name"));
     QCOMPARE(g_strDatabase.str(), std::string("/nonexistent/database-name"));
     QCOMPARE(g_strUser.str(), std::string("user-name"));
@@ -140,7 +130,7 @@ void TestStartup::connectionNotCreated()
     theApp.ConnectDatabase();
     AfxOleInit();
 
-    verifyConnectionFailureBox(boxes);
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailed}));
     QVERIFY(!g_pConnection && !g_pCommand && !g_pRecordset && !g_pRecordset2);
     QCOMPARE(g_strDatabase.str(), m_db->database.str());
 }
@@ -153,7 +143,7 @@ void TestStartup::settingTheConnectionStringFails()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    verifyConnectionFailureBox(boxes);
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailed}));
     QVERIFY(g_pConnection && !isOpen(g_pConnection));
     QCOMPARE(g_pConnection->GetConnectionString().length(), std::size_t(0));
     QVERIFY(!g_pCommand && !g_pRecordset && !g_pRecordset2);
@@ -183,7 +173,7 @@ void TestStartup::openFails()
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
 
-    verifyConnectionFailureBox(boxes);
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailed}));
     QVERIFY(g_pConnection && !isOpen(g_pConnection));
     QVERIFY(!g_pCommand && !g_pRecordset && !g_pRecordset2);
 }
@@ -212,10 +202,10 @@ void TestStartup::loginReachesTheServerAsWritten()
     theApp.ConnectDatabase();
 
     if (connects) {
-        QVERIFY(boxes.calls.empty());
+        QCOMPARE(boxes.lines, QStringList());
         QVERIFY(isOpen(g_pConnection));
     } else {
-        verifyConnectionFailureBox(boxes);
+        QCOMPARE(boxes.lines, QStringList({kConnectionFailed}));
         QVERIFY(g_pConnection && !isOpen(g_pConnection));
     }
     QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
@@ -229,9 +219,10 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
     m_db->writeSettingsFile(ProgramFolder());
     MessageBoxRecorder boxes;
     CWnd* openWhileConnecting = reinterpret_cast<CWnd*>(1);
-    CWnd* mainWindowWhileLoading = nullptr;
+    bool articleWindowIsMainWhileLoading = false;
     boxes.onNext([&] { openWhileConnecting = GetActiveDialog(); });
-    boxes.onNext([&] { mainWindowWhileLoading = theApp.m_pMainWnd; });
+    boxes.onNext(
+        [&] { articleWindowIsMainWhileLoading = dynamic_cast<CQuilloryDlg*>(theApp.m_pMainWnd); });
     // Once the article window runs, close it by its close box.
     QTimer closer;
     closer.setInterval(10);
@@ -245,14 +236,10 @@ void TestStartup::runShowsBoxThenWindowAndEnds()
 
     QCOMPARE(theApp.InitInstance(), FALSE);
     QCOMPARE(openWhileConnecting, nullptr);
-    QCOMPARE(boxes.calls.size(), std::size_t(2));
-    verifyConnectionFailureBox(boxes.calls[0]);
-    const MessageBoxCall& loadFailed = boxes.calls[1];
-    QCOMPARE(loadFailed.text.str(), std::string("数据加载失败"));
-    QCOMPARE(loadFailed.caption.str(), std::string("tst_startup"));
-    QCOMPARE(loadFailed.type, MB_OK | MB_ICONEXCLAMATION);
-    QVERIFY(loadFailed.owner != nullptr);
-    QCOMPARE(loadFailed.owner, mainWindowWhileLoading);
+    QCOMPARE(boxes.lines,
+             QStringList({kConnectionFailed,
+                          "tst_startup | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"}));
+    QVERIFY(articleWindowIsMainWhileLoading);
     QCOMPARE(GetActiveDialog(), nullptr);
     QCOMPARE(theApp.m_pMainWnd, nullptr);
 }

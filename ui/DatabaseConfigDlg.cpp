@@ -119,7 +119,6 @@ bool CDatabaseConfigDlg::SaveSettings() const
     save.Write(Settings::kDatabaseKey, m_strDatabase);
     save.Write(Settings::kUserKey, m_strUser);
     save.Write(Settings::kPasswordKey, *storedPassword);
-    errno = 0;
     const bool written = save.Commit();
     if (!written)
         reportWriteFailure(file);

@@ -125,11 +125,6 @@ bool SettingFitsTheFile(const CString& value)
     return value.str().find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-bool WriteSetting(const CString& filePath, const char* key, const CString& value)
-{
-    return WritePrivateProfileStringA(Settings::kSection, key, value, filePath) != FALSE;
-}
-
 std::optional<CString> ProtectPassword(const CString& password)
 {
     std::string sealed;

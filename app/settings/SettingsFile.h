@@ -35,9 +35,6 @@ CString ReadPassword(const CString& filePath);
 // Whether the value can be stored whole on its line: one with a line break is refused, and so
 // is one with a NUL, which would end it there.
 bool SettingFitsTheFile(const CString& value);
-// Writes one value; SettingsSave.h writes several at once. The result may be ignored: a failed
-// write leaves the file as it was.
-bool WriteSetting(const CString& filePath, const char* key, const CString& value);
 // The password in the protected form that "PWD" keeps; none without a usable key, since the
 // password is never stored in the clear.
 std::optional<CString> ProtectPassword(const CString& password);

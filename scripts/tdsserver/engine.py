@@ -388,13 +388,7 @@ class Engine:
             if column is None:
                 raise errors.invalid_column(name)
             if column in targets:
-                raise errors.SqlError(264, 1, 16, f"The column name '{column.name}' is specified "
-                                      f"more than once in the SET clause or column list of an "
-                                      f"INSERT. A column cannot be assigned more than one value "
-                                      f"in the same clause. Modify the clause to make sure that a "
-                                      f"column is updated only once. If this statement updates "
-                                      f"or inserts columns into a view, column aliasing can "
-                                      f"conceal the duplication in your code.", aborts_batch=True)
+                raise errors.column_given_twice(column.name)
             if column.identity:
                 raise errors.identity_insert(table.name)
             targets.append(column)
@@ -463,13 +457,7 @@ class Engine:
             if column.identity:
                 raise errors.identity_update(column.name)
             if column in columns:
-                raise errors.SqlError(264, 1, 16, f"The column name '{column.name}' is specified "
-                                      f"more than once in the SET clause or column list of an "
-                                      f"INSERT. A column cannot be assigned more than one value "
-                                      f"in the same clause. Modify the clause to make sure that a "
-                                      f"column is updated only once. If this statement updates "
-                                      f"or inserts columns into a view, column aliasing can "
-                                      f"conceal the duplication in your code.", aborts_batch=True)
+                raise errors.column_given_twice(column.name)
             columns.append(column)
             expressions.append(translator.value(expression).sql)
         where = self.where(translator, node.where)

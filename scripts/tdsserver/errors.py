@@ -42,6 +42,15 @@ def invalid_object(name):
     return SqlError(208, 1, 16, f"Invalid object name '{name}'.", aborts_batch=True)
 
 
+def column_given_twice(name):
+    return SqlError(264, 1, 16, f"The column name '{name}' is specified more than once in the SET "
+                    f"clause or column list of an INSERT. A column cannot be assigned more than "
+                    f"one value in the same clause. Modify the clause to make sure that a column "
+                    f"is updated only once. If this statement updates or inserts columns into a "
+                    f"view, column aliasing can conceal the duplication in your code.",
+                    aborts_batch=True)
+
+
 def invalid_column(name):
     return SqlError(207, 1, 16, f"Invalid column name '{name}'.", aborts_batch=True)
 

@@ -119,8 +119,9 @@ class Session(threading.Thread):
 
     def accept(self, received):
         database = self.server.databases.find(received['database'] or 'master')
-        # The ODBC flag lifts TEXTSIZE to no limit at TDS 7.3 and later, unless the server is
-        # told to keep SQL Server's default as a server without that behaviour would.
+        # The ODBC flag lifts TEXTSIZE, to 2 GB up to TDS 7.2 and to no limit from 7.3 on, as
+        # MS-TDS says; both count as no limit here, since no text comes near 2 GB. Unless the
+        # server is told to keep SQL Server's default, as a server without that behaviour would.
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
         text_size = engine.UNLIMITED if lifted else engine.DEFAULT_TEXT_SIZE
         self.engine = engine.Engine(self.server.databases, self.number, database, text_size)

@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Without the locale the run would prove nothing about it.
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        std::fputs("fuzz_rowid: the locale de_DE.UTF-8 is missing (scripts/setup makes it)\n",
-                   stderr);
+        std::fputs(
+            "fuzz_rowid: the locale de_DE.UTF-8 is missing (scripts/setup --tests makes it)\n",
+            stderr);
         std::exit(1);
     }
     return 0;

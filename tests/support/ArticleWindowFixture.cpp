@@ -36,9 +36,9 @@ void ArticleWindowFixture::connect()
     if (CurrentEngine() == Engine::PostgreSql)
         m_db->execute("ANALYZE");
     m_db->writeSettingsFile(ProgramFolder());
-    const std::size_t shown = m_boxes.calls.size();
+    const qsizetype shown = m_boxes.lines.size();
     theApp.ConnectDatabase();
-    QVERIFY2(m_boxes.calls.size() == shown, "the shared connection did not open");
+    QVERIFY2(m_boxes.lines.size() == shown, "the shared connection did not open");
 }
 
 void ArticleWindowFixture::connectToMissingDatabase()

@@ -1,8 +1,8 @@
 #pragma once
 
 // For the life of the object, the process runs in the locale de_DE.UTF-8, whose decimal point
-// is ',' (scripts/setup makes it), as for a user whose language writes numbers so; the locale
-// before it comes back at the end, whatever the test did meanwhile.
+// is ',' (scripts/setup --tests makes it), as for a user whose language writes numbers so; the
+// locale before it comes back at the end, whatever the test did meanwhile.
 
 #include <string>
 

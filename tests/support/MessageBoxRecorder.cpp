@@ -1,5 +1,9 @@
 #include "MessageBoxRecorder.h"
 
+#include <utility>
+
+#include "BoxLine.h"
+
 namespace {
 
 MessageBoxRecorder* g_newest = nullptr;
@@ -39,6 +43,11 @@ void MessageBoxRecorder::onNext(std::function<void()> action)
     m_actions.push_back(std::move(action));
 }
 
+QStringList MessageBoxRecorder::takeLines()
+{
+    return std::exchange(lines, {});
+}
+
 void MessageBoxRecorder::install()
 {
     SetMessageBoxHook([this](const MessageBoxCall& call) { return record(call); });
@@ -46,7 +55,7 @@ void MessageBoxRecorder::install()
 
 int MessageBoxRecorder::record(const MessageBoxCall& call)
 {
-    calls.push_back(call);
+    lines << BoxLine(call);
     if (!m_actions.empty()) {
         auto action = std::move(m_actions.front());
         m_actions.pop_front();

@@ -1,12 +1,13 @@
 #pragma once
 
-// Takes over the message box seam for a test: records every box and answers it. Recorders
-// nest: while one lives, a newer one takes the boxes, and when the newer one goes, the seam
-// returns to the older one, so that a fixture's recorder keeps guarding a test that makes its
-// own.
+// Takes over the message box seam for a test: records every box as its line (BoxLine.h) and
+// answers it. Recorders nest: while one lives, a newer one takes the boxes, and when the newer
+// one goes, the seam returns to the older one, so that a fixture's recorder keeps guarding a
+// test that makes its own.
 
 #include <deque>
-#include <vector>
+
+#include <QStringList>
 
 #include "MessageBox.h"
 
@@ -23,7 +24,11 @@ public:
     // Runs before the next box is answered, while the code that showed it waits.
     void onNext(std::function<void()> action);
 
-    std::vector<MessageBoxCall> calls;
+    // The lines recorded so far, which the recorder then forgets.
+    QStringList takeLines();
+
+    // Every box shown, in the order shown, each as its line.
+    QStringList lines;
 
 private:
     void install();

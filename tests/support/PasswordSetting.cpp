@@ -1,6 +1,7 @@
 #include "PasswordSetting.h"
 
 #include "SettingsFile.h"
+#include "SettingWrite.h"
 
 bool WritePassword(const CString& filePath, const CString& password)
 {

@@ -6,7 +6,6 @@
 #include <sys/prctl.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -126,12 +125,8 @@ void TdsTestServer::stop()
     };
     const std::size_t before = downs();
     setFaults({"down"});
-    QDeadlineTimer deadline(kStartMs);
-    while (downs() == before) {
-        if (deadline.hasExpired())
-            qFatal("the TDS test server did not go down");
-        QTest::qWait(10);
-    }
+    if (!QTest::qWaitFor([&] { return downs() > before; }, kStartMs))
+        qFatal("the TDS test server did not go down");
 }
 
 void TdsTestServer::crash()

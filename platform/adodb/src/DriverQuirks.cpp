@@ -102,14 +102,15 @@ void set(std::vector<ConnectionAttribute>& attributes, const char* key, std::str
 }
 
 // The configuration files that FreeTDS reads for a server named by its section: the one the
-// environment names, the user's own, the system's.
+// environment names (FREETDSCONF a file, FREETDS the folder of an installation), the user's
+// own, the system's.
 std::vector<std::string> freeTdsConfigFiles()
 {
     std::vector<std::string> files;
-    for (const char* variable : {"FREETDSCONF", "FREETDS"}) {
-        if (const char* file = std::getenv(variable); file && *file)
-            files.emplace_back(file);
-    }
+    if (const char* file = std::getenv("FREETDSCONF"); file && *file)
+        files.emplace_back(file);
+    if (const char* folder = std::getenv("FREETDS"); folder && *folder)
+        files.push_back(std::string(folder) + "/etc/freetds.conf");
     if (const char* home = std::getenv("HOME"); home && *home)
         files.push_back(std::string(home) + "/.freetds.conf");
     files.emplace_back(kFreeTdsSystemConfig);

@@ -49,7 +49,10 @@ public:
     // fails as a whole.
     BOOL WriteString(LPCSTR section, LPCSTR key, LPCSTR value);
     // FALSE, leaving the file as it was, when it cannot be written, a WriteString failed, or
-    // the new contents are longer than the part that is read.
+    // the new contents are longer than the part that is read; errno then says why, as the
+    // system's last error would (EACCES for a file whose mode forbids writing, EISDIR for a
+    // folder in its place, EFBIG for a file too long, EINVAL for a value that cannot be kept,
+    // or the error of the system call that failed).
     BOOL Commit();
 
 private:

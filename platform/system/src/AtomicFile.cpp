@@ -180,13 +180,21 @@ std::optional<std::string> AtomicFileUpdate::Read(std::size_t limit) const
     struct stat info
     {
     };
-    if (m_fd < 0 || fstat(m_fd, &info) != 0 || (info.st_mode & 0222) == 0 ||
-        access(m_path.c_str(), W_OK) != 0)
+    if (m_fd < 0 || fstat(m_fd, &info) != 0 || access(m_path.c_str(), W_OK) != 0)
         return std::nullopt;
+    // Mode bits that forbid writing hold for the system's administrator too, whom the system
+    // would let write anyway.
+    if ((info.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return std::nullopt;
+    }
     bool complete = false;
     std::optional<std::string> contents = ReadUpTo(m_fd, limit, complete);
-    if (!complete)
+    if (!complete) {
+        if (contents)
+            errno = EFBIG;
         return std::nullopt;
+    }
     return contents;
 }
 

@@ -201,8 +201,11 @@ bool ensureFolder(const std::string& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
-    return folder.empty() || std::filesystem::is_directory(folder, error) ||
-           std::filesystem::create_directories(folder, error);
+    if (folder.empty() || std::filesystem::is_directory(folder, error) ||
+        std::filesystem::create_directories(folder, error))
+        return true;
+    errno = error ? error.value() : ENOTDIR;
+    return false;
 }
 
 } // namespace
@@ -228,34 +231,40 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     return static_cast<DWORD>(kept);
 }
 
-// The file's lines as an update holds them; missing when the file cannot be written.
+// The file's lines as an update holds them; missing when the file cannot be written, and then
+// why, as errno said.
 struct PrivateProfileUpdate::Image
 {
     std::optional<ProfileText> text;
+    int failure = 0;
 };
 
 PrivateProfileUpdate::PrivateProfileUpdate(LPCSTR fileName, LPCSTR startFrom)
     : m_image(std::make_unique<Image>())
 {
-    if (!fileName)
-        return;
-    const std::string path = ResolveProfilePath(fileName);
-    if (!ensureFolder(path))
-        return;
-    m_update = std::make_unique<AtomicFileUpdate>(path);
-    std::optional<std::string> contents = m_update->Read(kReadLimit);
-    if (contents && m_update->Created() && startFrom)
-        contents = readFile(ResolveProfilePath(startFrom)).value_or("");
-    if (contents)
-        m_image->text = splitLines(*contents);
+    errno = 0;
+    const std::string path = fileName ? ResolveProfilePath(fileName) : std::string();
+    if (fileName && ensureFolder(path)) {
+        m_update = std::make_unique<AtomicFileUpdate>(path);
+        std::optional<std::string> contents = m_update->Read(kReadLimit);
+        if (contents && m_update->Created() && startFrom)
+            contents = readFile(ResolveProfilePath(startFrom)).value_or("");
+        if (contents)
+            m_image->text = splitLines(*contents);
+    }
+    if (!m_image->text)
+        m_image->failure = errno != 0 ? errno : EINVAL;
 }
 
 PrivateProfileUpdate::~PrivateProfileUpdate() = default;
 
 BOOL PrivateProfileUpdate::WriteString(LPCSTR section, LPCSTR key, LPCSTR value)
 {
-    if (!section || !key || !fitsOneLine(value) || !m_image->text) {
+    if (!m_image->text)
+        return FALSE;
+    if (!section || !key || !fitsOneLine(value)) {
         m_image->text.reset();
+        m_image->failure = EINVAL;
         return FALSE;
     }
     ProfileText& text = *m_image->text;
@@ -282,11 +291,17 @@ BOOL PrivateProfileUpdate::WriteString(LPCSTR section, LPCSTR key, LPCSTR value)
 
 BOOL PrivateProfileUpdate::Commit()
 {
-    if (!m_image->text)
+    if (!m_image->text) {
+        errno = m_image->failure;
         return FALSE;
+    }
     // A file longer than the part that is read could never be read back whole.
     const std::string updated = join(*m_image->text);
-    return updated.size() <= kReadLimit && m_update->Replace(updated) ? TRUE : FALSE;
+    if (updated.size() > kReadLimit) {
+        errno = EFBIG;
+        return FALSE;
+    }
+    return m_update->Replace(updated) ? TRUE : FALSE;
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)

@@ -15,8 +15,14 @@ int OpenRegularFile(const std::string& path, int flags)
     struct stat info
     {
     };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // The reason stays in errno for whoever reports the failure.
+    const int error = fstat(fd, &info) != 0   ? errno
+                      : S_ISREG(info.st_mode) ? 0
+                      : S_ISDIR(info.st_mode) ? EISDIR
+                                              : EINVAL;
+    if (error != 0) {
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;

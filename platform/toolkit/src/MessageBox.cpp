@@ -111,6 +111,23 @@ private:
 };
 
 // The standard buttons read in simplified Chinese, like the rest of the interface.
+// The buttons' texts as the system shows them, in the language of the system the program is
+// made for.
+constexpr struct
+{
+    int answer;
+    const char* text;
+} kButtonTexts[] = {{IDYES, "是"}, {IDNO, "否"}, {IDOK, "确定"}};
+
+QString buttonText(int answer)
+{
+    for (const auto& button : kButtonTexts) {
+        if (button.answer == answer)
+            return QString::fromUtf8(button.text);
+    }
+    return {};
+}
+
 int showOnScreen(const MessageBoxCall& call)
 {
     const ArrowWhileShown arrow;
@@ -118,13 +135,13 @@ int showOnScreen(const MessageBoxCall& call)
     CentredMessageBox box(iconFor(call.type), QString::fromUtf8(call.caption.str()),
                           QString::fromUtf8(call.text.str()), QMessageBox::NoButton, owner);
     if ((call.type & MB_TYPEMASK) == MB_YESNO) {
-        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        QPushButton* yes = box.addButton(buttonText(IDYES), QMessageBox::YesRole);
+        box.addButton(buttonText(IDNO), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
     }
-    box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    box.setDefaultButton(box.addButton(buttonText(IDOK), QMessageBox::AcceptRole));
     box.exec();
     return IDOK;
 }

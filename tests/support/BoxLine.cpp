@@ -1,4 +1,14 @@
-#include "BoxLines.h"
+#include "BoxLine.h"
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include <QStringList>
+
+#include "Wnd.h"
 
 namespace {
 
@@ -33,20 +43,26 @@ QString buttonsName(UINT type)
     return name;
 }
 
+// The class of the window that owns the box: the program's windows and a test's own each
+// have one, so that no test needs a table of its windows.
+QString ownerName(const CWnd* owner)
+{
+    if (!owner)
+        return "owner: none";
+    const char* mangled = typeid(*owner).name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    const QString name = status == 0 ? demangled.get() : mangled;
+    return "owner: " + name.section("::", -1);
+}
+
 } // namespace
 
 QString BoxLine(const MessageBoxCall& call)
 {
     return QStringList({QString::fromStdString(call.caption.str()),
                         QString::fromStdString(call.text.str()), iconName(call.type),
-                        buttonsName(call.type)})
+                        buttonsName(call.type), ownerName(call.owner)})
         .join(" | ");
-}
-
-QStringList BoxLines(const std::vector<MessageBoxCall>& calls)
-{
-    QStringList lines;
-    for (const MessageBoxCall& call : calls)
-        lines << BoxLine(call);
-    return lines;
 }
