@@ -528,21 +528,37 @@ void TestArticleWindow::failedReloadKeepsTheRows()
 void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad_data()
 {
     QTest::addColumn<QByteArray>("title");
-    // U+D800 as UTF-8 would write it: a lone surrogate, which no UTF-8 may hold.
+    // U+D800 as UTF-8 would write it: a lone surrogate, which no UTF-8 may hold, and which an
+    // NVARCHAR of SQL Server's may.
     QTest::newRow("a lone surrogate") << QByteArray("lone \xED\xA0\x80");
     QTest::newRow("a byte that is no UTF-8") << QByteArray("byte \xFF");
     QTest::newRow("a character cut at the end") << QByteArray("cut \xE4\xB8");
 }
 
-// A title of bytes that are not well-formed UTF-8, written past the program by another one:
-// the load fails with its box, and the text is shown neither changed nor at all.
+// A title that the program's texts cannot hold as it is, written past the program by another
+// one: bytes that are not well-formed UTF-8, or on SQL Server a lone surrogate of its UTF-16.
+// The load fails with its box, and the text is shown neither changed nor at all.
 void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
 {
     QFETCH(QByteArray, title);
-    if (CurrentEngine() == Engine::SqlServer)
-        QSKIP("FreeTDS hands every text over as wide text, in which SQL Server's reach the "
-              "component as they are kept; the TDS test server keeps its texts as UTF-8 and "
-              "holds none that is not");
+    if (CurrentEngine() == Engine::SqlServer) {
+        if (!title.startsWith("lone"))
+            QSKIP("SQL Server holds texts as UTF-16, which has no bytes of UTF-8 to be wrong");
+        ScratchDatabase& db = m_fixture->db();
+        const int id = db.addCategory("k");
+        db.addArticle("placeholder", "c1", "a1", id);
+        db.addArticle("second", "c2", "a2", id);
+        // Into the TDS test server's store, which sends it as the UTF-16 it stands for.
+        db.fill(("UPDATE Article SET Title = CAST(X'" + title.toHex().toStdString() +
+                 "' AS TEXT) WHERE ID = 1")
+                    .c_str());
+        m_fixture->connect();
+        MessageBoxRecorder boxes;
+        m_fixture->open();
+        QCOMPARE(boxes.lines, kLoadFailed);
+        QCOMPARE(m_fixture->rows(), Rows());
+        return;
+    }
     m_fixture.reset();
     m_fixture = std::make_unique<ArticleWindowFixture>(
         std::make_unique<ScratchDatabase>(ServerEncoding::Bytes));

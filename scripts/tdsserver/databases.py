@@ -36,6 +36,10 @@ class Databases:
         connection = sqlite3.connect(self.path(name), timeout=BUSY_SECONDS,
                                      isolation_level=None, check_same_thread=False)
         connection.execute('PRAGMA journal_mode=WAL')
+        # A text whose bytes hold a lone surrogate (written into the file by another program)
+        # is read as it is, so that a client gets it as SQL Server would send one that an
+        # NVARCHAR holds.
+        connection.text_factory = lambda data: data.decode('utf-8', 'surrogatepass')
         functions.install(connection, raised)
         catalog.Catalog(connection, name)
         return connection

@@ -163,11 +163,11 @@ void nameTheServer(std::vector<ConnectionAttribute>& attributes)
 }
 
 // The SQLite driver waits for another writer's lock as long as its busy time-out, in
-// milliseconds, and leaves the statement's query time-out unread. A statement that writes
+// milliseconds, and leaves the statement's query time-out unread. A statement with values
 // waits that time twice: when the lock is still held at the end of the first wait, the driver
 // prepares the statement anew and waits again. Half the command time-out each makes the whole
-// wait the command time-out. A command time-out of 0 waits without limit, as far as the
-// driver can count.
+// wait the command time-out; a statement without values, such as the list queries, waits
+// half of it. A command time-out of 0 waits without limit, as far as the driver can count.
 std::string busyTimeout(long commandTimeoutSeconds)
 {
     constexpr long kLongest = std::numeric_limits<int>::max();

@@ -19,7 +19,7 @@
 // - The SQLite driver keeps a whole result in memory of its own before the first row is
 //   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
 //   FreeTDS does. It waits for another writer's lock as long as it is told, twice over for a
-//   statement that writes: each wait takes half the command time-out (seconds, the
+//   statement with values: each wait takes half the command time-out (seconds, the
 //   component's default unless given).
 // - The PostgreSQL driver, told to pass rows on through a cursor, dereferences a null pointer
 //   when the server ends the connection while a batch of rows is on its way, whatever the
@@ -59,7 +59,8 @@ struct DriverTransfer
 //   it fetches in blocks. It reads each result whole (above), in either build.
 // - FreeTDS exchanges wide text. Told to hand texts over as UTF-8 (ClientCharset=UTF-8), it
 //   turns a lone surrogate, which SQL Server's NVARCHAR may hold and UTF-8 cannot, into '?'
-//   without a word; as wide text every value reaches the component as the server keeps it.
+//   without a word; as wide text every value reaches the component as the server keeps it,
+//   and one that no UTF-8 can hold fails the reading rather than arrive changed.
 //   It allows SQLGetData inside a block of rows but on no bound column, so its values are
 //   read one by one, a row at a time.
 // - Every other driver exchanges wide text a row at a time.

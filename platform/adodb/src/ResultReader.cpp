@@ -94,13 +94,16 @@ public:
         return m_utf8 ? sizeof(char) : sizeof(SQLWCHAR);
     }
 
-    // Stores a text that came whole in a buffer.
+    // Stores a text that came whole in a buffer. A wide text that holds a surrogate without its
+    // pair could only be stored changed, and a modify would write the change back: it fails
+    // the reading, as UTF-8 that is not well-formed does.
     void store(const void* text, std::size_t bytes, RowStore& rows)
     {
         if (!m_utf8) {
-            WideToMultiByte(
-                std::u16string_view(static_cast<const char16_t*>(text), bytes / sizeof(char16_t)),
-                m_narrow);
+            if (!WideToMultiByte(std::u16string_view(static_cast<const char16_t*>(text),
+                                                     bytes / sizeof(char16_t)),
+                                 m_narrow))
+                throw _com_error(DB_E_CANTCONVERTVALUE);
             text = m_narrow.data();
             bytes = m_narrow.size();
         }

@@ -43,8 +43,9 @@ class TextReader;
 
 // The rows of an executed statement's result, read on demand: the statement stays open until
 // its last row has been read, and is closed then, so that nothing of it holds the connection.
-// Texts are kept as UTF-8 however the driver hands them over; one that it hands over as UTF-8
-// but not well-formed raises DB_E_CANTCONVERTVALUE rather than arrive changed.
+// Texts are kept as UTF-8 however the driver hands them over; one that UTF-8 cannot hold as it
+// came (UTF-8 that is not well-formed, a wide text with a lone surrogate) raises
+// DB_E_CANTCONVERTVALUE rather than arrive changed.
 class ResultReader
 {
 public:

@@ -19,8 +19,9 @@ std::size_t Utf16Length(std::string_view text);
 
 // Lone surrogates become U+FFFD: they cannot stand in UTF-8.
 std::string WideToMultiByte(std::u16string_view text);
-// The same into the string given, in the room it has.
-void WideToMultiByte(std::u16string_view text, std::string& narrow);
+// The same into the string given, in the room it has; false when a lone surrogate had to
+// become U+FFFD, for a caller to whom a changed text is no text.
+bool WideToMultiByte(std::u16string_view text, std::string& narrow);
 
 // The length of the longest prefix of at most maxBytes bytes that ends on a character boundary.
 std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes);

@@ -79,18 +79,21 @@ char* encodeUtf8(char* out, char32_t c)
 }
 
 // A pair of surrogates makes one character; a lone surrogate, which UTF-8 cannot hold,
-// becomes U+FFFD.
-std::string encodeWithSurrogates(std::u16string_view text)
+// becomes U+FFFD, and whole says that the text did not come over as it was.
+std::string encodeWithSurrogates(std::u16string_view text, bool& whole)
 {
     std::string narrow(text.size() * 3, '\0');
     char* out = narrow.data();
+    whole = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
+            whole = false;
+        }
         out = encodeUtf8(out, c);
     }
     narrow.resize(static_cast<std::size_t>(out - narrow.data()));
@@ -120,7 +123,7 @@ std::optional<std::u16string> MultiByteToWide(std::string_view text)
     return wide;
 }
 
-void WideToMultiByte(std::u16string_view text, std::string& narrow)
+bool WideToMultiByte(std::u16string_view text, std::string& narrow)
 {
     // The ASCII start of the text, most of the program's texts, is narrowed in a loop the
     // compiler vectorises; the rest is encoded a unit at a time into room for three bytes a
@@ -135,12 +138,14 @@ void WideToMultiByte(std::u16string_view text, std::string& narrow)
     for (std::size_t i = ascii; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDFFF) {
-            narrow = encodeWithSurrogates(text);
-            return;
+            bool whole = true;
+            narrow = encodeWithSurrogates(text, whole);
+            return whole;
         }
         out = encodeUtf8(out, unit);
     }
     narrow.resize(static_cast<std::size_t>(out - narrow.data()));
+    return true;
 }
 
 std::string WideToMultiByte(std::u16string_view text)

@@ -110,7 +110,6 @@ private:
     bool m_overriding;
 };
 
-// The standard buttons read in simplified Chinese, like the rest of the interface.
 // The buttons' texts as the system shows them, in the language of the system the program is
 // made for.
 constexpr struct
