@@ -113,7 +113,6 @@ bool CDatabaseConfigDlg::SaveSettings() const
         ReportFailure(Log::kSettings, kSaving, cause.c_str());
         return false;
     }
-    const CString file = SettingsFileForWriting(m_strAppDir);
     SettingsSave save(m_strAppDir);
     save.Write(Settings::kServerKey, m_strServer);
     save.Write(Settings::kDatabaseKey, m_strDatabase);
@@ -121,7 +120,7 @@ bool CDatabaseConfigDlg::SaveSettings() const
     save.Write(Settings::kPasswordKey, *storedPassword);
     const bool written = save.Commit();
     if (!written)
-        reportWriteFailure(file);
+        reportWriteFailure(save.File());
     return written;
 }
 

@@ -1,5 +1,7 @@
 #include "SettingsSave.h"
 
+#include <cerrno>
+
 #include "SettingsFile.h"
 #include "SettingsStore.h"
 
@@ -14,17 +16,30 @@ const char* fileOrNone(const CString& path)
 } // namespace
 
 SettingsSave::SettingsSave(const CString& appDirectory)
-    : m_update(SettingsFileForWriting(appDirectory),
-               fileOrNone(SettingsFileToStartFrom(appDirectory)))
+    : m_file(SettingsFileForWriting(appDirectory)),
+      m_update(m_file, fileOrNone(SettingsFileToStartFrom(appDirectory)))
 {}
 
+CString SettingsSave::File() const
+{
+    return m_file;
+}
+
+// A write that the update cannot make fails its commit, which then says why.
 void SettingsSave::Write(const char* key, const CString& value)
 {
-    m_written = SettingFitsTheFile(value) &&
-                m_update.WriteString(Settings::kSection, key, value) != FALSE && m_written;
+    if (SettingFitsTheFile(value))
+        m_update.WriteString(Settings::kSection, key, value);
+    else
+        m_refused = true;
 }
 
 bool SettingsSave::Commit()
 {
-    return m_written && m_update.Commit() != FALSE;
+    if (m_refused) {
+        // A value that the file cannot keep, as the system's last error would say it.
+        errno = EINVAL;
+        return false;
+    }
+    return m_update.Commit() != FALSE;
 }

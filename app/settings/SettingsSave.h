@@ -13,12 +13,16 @@ class SettingsSave
 public:
     explicit SettingsSave(const CString& appDirectory);
 
+    // The file that the save replaces.
+    CString File() const;
+
     // A value that does not fit the file (SettingFitsTheFile) fails the save.
     void Write(const char* key, const CString& value);
-    // False when the file could not be replaced with every value written.
+    // False when the file could not be replaced with every value written; errno then says why.
     bool Commit();
 
 private:
+    CString m_file;
     PrivateProfileUpdate m_update;
-    bool m_written = true;
+    bool m_refused = false;
 };
