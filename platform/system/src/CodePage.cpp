@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include "Utf8Decode.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -7,39 +9,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool isContinuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
-}
-
-// Decodes one character starting at text[i]; returns its length, or 0 when malformed.
-std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& out)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, out = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, out = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, out = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<unsigned char>(text[i + k]);
-        if (!isContinuation(byte))
-            return 0;
-        out = (out << 6) | (byte & 0x3F);
-    }
-    const bool surrogate = out >= 0xD800 && out <= 0xDFFF;
-    if (out < minimum || out > 0x10FFFF || surrogate)
-        return 0;
-    return length;
 }
 
 // How many units at the start of the text are ASCII, looked at eight at a time.
@@ -102,13 +71,45 @@ std::string encodeWithSurrogates(std::u16string_view text, bool& whole)
 
 } // namespace
 
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        out = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, out = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, out = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, out = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        if (!isContinuation(byte))
+            return 0;
+        out = (out << 6) | (byte & 0x3F);
+    }
+    const bool surrogate = out >= 0xD800 && out <= 0xDFFF;
+    if (out < minimum || out > 0x10FFFF || surrogate)
+        return 0;
+    return length;
+}
+
 std::optional<std::u16string> MultiByteToWide(std::string_view text)
 {
     std::u16string wide;
     wide.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = 0;
-        const std::size_t length = decodeUtf8(text, i, c);
+        const std::size_t length = DecodeUtf8(text, i, c);
         if (length == 0)
             return std::nullopt;
         if (c >= 0x10000) {

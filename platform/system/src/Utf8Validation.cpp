@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CodePage.h"
+#include "Utf8Decode.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -29,41 +30,15 @@ std::size_t asciiRun(const unsigned char* at, const unsigned char* end)
     return static_cast<std::size_t>(p - at);
 }
 
-// The length of the well-formed character of two to four bytes at p, 0 when there is none: the
-// range of its second byte depends on its first.
-std::size_t wellFormedLength(const unsigned char* p, const unsigned char* end)
+// A character at a time, where the processor has no AVX2.
+bool wellFormedByCharacters(std::string_view text)
 {
-    const unsigned char first = *p;
-    const auto continues = [&](std::size_t k) {
-        return (p[k] & 0xC0) == 0x80;
-    };
-    const auto left = static_cast<std::size_t>(end - p);
-    if (first >= 0xC2 && first <= 0xDF)
-        return left >= 2 && continues(1) ? 2 : 0;
-    if (first >= 0xE0 && first <= 0xEF) {
-        const unsigned char low = first == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = first == 0xED ? 0x9F : 0xBF;
-        return left >= 3 && p[1] >= low && p[1] <= high && continues(2) ? 3 : 0;
-    }
-    if (first >= 0xF0 && first <= 0xF4) {
-        const unsigned char low = first == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = first == 0xF4 ? 0x8F : 0xBF;
-        return left >= 4 && p[1] >= low && p[1] <= high && continues(2) && continues(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-bool wellFormedByCharacters(const unsigned char* p, const unsigned char* end)
-{
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t length = wellFormedLength(p, end);
+    char32_t ignored = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = DecodeUtf8(text, i, ignored);
         if (length == 0)
             return false;
-        p += length;
+        i += length;
     }
     return true;
 }
@@ -236,5 +211,6 @@ bool IsWellFormedUtf8(std::string_view text)
     if (hasAvx2())
         return wellFormedByBlocks(p, end);
 #endif
-    return wellFormedByCharacters(p, end);
+    return wellFormedByCharacters(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
 }
