@@ -1,7 +1,6 @@
 #include "DatabaseConfigDlg.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -31,16 +30,14 @@ namespace {
 constexpr const char* kSaving = "CDatabaseConfigDlg::OnOK";
 constexpr const char* kTesting = "CDatabaseConfigDlg::OnTestConnection";
 
-// The write that failed, with the system's word on its last failed call, if it made one. Made
-// in room of its own, so that the report cannot fail.
+// The write that failed, with the system's word on its last failed call, if it made one.
 void reportWriteFailure(const CString& file)
 {
     const int error = errno;
-    char cause[1024];
-    std::snprintf(cause, sizeof cause, "cannot write %s%s%s%s", file.str().c_str(),
-                  error != 0 ? " (" : "", error != 0 ? std::strerror(error) : "",
-                  error != 0 ? ")" : "");
-    ReportFailure(Log::kSettings, kSaving, cause);
+    std::string cause = "cannot write " + file.str();
+    if (error != 0)
+        cause.append(" (").append(std::strerror(error)).append(")");
+    ReportFailure(Log::kSettings, kSaving, cause.c_str());
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 // rules (QT_LOGGING_RULES) switch it on and off and a desktop session's journal keeps it.
 // Nothing is written to a file.
 
-#include <exception>
-
 // A log category of the program's, by its name, such as "program.area".
 class LogCategory
 {
@@ -24,10 +22,9 @@ private:
     const char* m_name;
 };
 
-// The exception in flight, called from its catch block, or the one given: its type and its own
-// description. Reporting never throws, so that it adds no failure to the one being handled.
-void ReportFailure(const LogCategory& category, const char* action,
-                   std::exception_ptr failure = std::current_exception()) noexcept;
+// The exception in flight, called from its catch block: its type and its own description.
+// Reporting never throws, so that it adds no failure to the one being handled.
+void ReportFailure(const LogCategory& category, const char* action) noexcept;
 
 // A failure that raised nothing, with its cause in words.
 void ReportFailure(const LogCategory& category, const char* action, const char* cause) noexcept;

@@ -1,6 +1,7 @@
 #include "FailureReport.h"
 
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,11 +75,10 @@ void writeLine(const LogCategory& category, const char* action, const std::strin
 
 } // namespace
 
-void ReportFailure(const LogCategory& category, const char* action,
-                   std::exception_ptr failure) noexcept
+void ReportFailure(const LogCategory& category, const char* action) noexcept
 {
     try {
-        writeLine(category, action, describe(failure));
+        writeLine(category, action, describe(std::current_exception()));
     } catch (...) {
         // Without memory for the line there is no line; the failure is handled all the same.
     }
