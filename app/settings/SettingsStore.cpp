@@ -11,14 +11,9 @@
 
 namespace {
 
-std::string ownFolder()
-{
-    return ProgramConfigDir();
-}
-
 CString ownCopy()
 {
-    return CString(ownFolder() + "/" + Settings::kFileName);
+    return CString(ProgramConfigDir() + "/" + Settings::kFileName);
 }
 
 bool keepsFileBesideProgram(const CString& appDirectory)
@@ -38,7 +33,7 @@ void makeOwnFolder()
 {
     std::error_code error;
     std::filesystem::create_directories(UserConfigDir(), error);
-    mkdir(ownFolder().c_str(), 0700);
+    mkdir(ProgramConfigDir().c_str(), 0700);
 }
 
 } // namespace

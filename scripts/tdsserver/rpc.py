@@ -15,8 +15,6 @@ SHORT_TEXT = {0xA7, 0xAF, 0xE7, 0xEF}
 SHORT_BINARY = {0xA5, 0xAD}
 LONG_TEXT = {0x63, 0x23}
 STATUS_BY_REFERENCE = 0x01
-PLP_UNKNOWN_LENGTH = 0xFFFFFFFFFFFFFFFE
-PLP_NULL = 0xFFFFFFFFFFFFFFFF
 # The code pages of the collations a client may send with a non-Unicode text.
 CODE_PAGES = {0x0804: 'gbk', 0x0409: 'cp1252'}
 
@@ -71,9 +69,8 @@ def decode_text(data, code, collation):
 
 
 def read_plp(reader, parameter):
-    total = reader.unpack('<Q')
     parameter.chunks = 0
-    if total == PLP_NULL:
+    if reader.take(8) == types.PLP_NULL:
         return None
     parts = []
     while True:

@@ -15,11 +15,6 @@ namespace {
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
 constexpr const char* kKeyName = "user.key";
 
-std::string keyFolder()
-{
-    return ProgramConfigDir();
-}
-
 bool ownedAndPrivate(const struct stat& info)
 {
     return info.st_uid == geteuid() && (info.st_mode & 077) == 0;
@@ -41,7 +36,8 @@ bool makeFolder(const std::string& path, mode_t mode)
 // no key could ever be kept in it.
 int openKeyFolder()
 {
-    const int fd = open(keyFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open(ProgramConfigDir().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat info
@@ -102,14 +98,14 @@ void createKey(int folder)
 
 std::string UserKeyPath()
 {
-    return keyFolder() + "/" + kKeyName;
+    return ProgramConfigDir() + "/" + kKeyName;
 }
 
 std::optional<std::string> LoadUserKey(bool createIfMissing)
 {
     if (sodium_init() < 0)
         return std::nullopt;
-    if (createIfMissing && !makeFolder(keyFolder(), 0700))
+    if (createIfMissing && !makeFolder(ProgramConfigDir(), 0700))
         return std::nullopt;
     const int folder = openKeyFolder();
     if (folder < 0)
