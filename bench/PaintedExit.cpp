@@ -56,9 +56,9 @@ class PaintedExit : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "PaintedExit.json")
 
 public:
-    QObject* create(const QString&, const QString& specification) override
+    QObject* create(const QString&, const QString& parameters) override
     {
-        auto* watcher = new PaintWatcher(specification == "empty");
+        auto* watcher = new PaintWatcher(parameters == "empty");
         QCoreApplication::instance()->installEventFilter(watcher);
         return watcher;
     }
