@@ -109,32 +109,45 @@ void TestDriverQuirks::valueTheDriverCannotReadIsRefused()
 void TestDriverQuirks::transferByDriver_data()
 {
     QTest::addColumn<QString>("given");
+    // The locale the environment names (LC_ALL).
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("utf8Texts");
     QTest::addColumn<bool>("checkedBefore");
     QTest::addColumn<bool>("blocks");
     QTest::addColumn<bool>("wholeResults");
+    const QString utf8 = "C.UTF-8";
     QTest::newRow("SQLite: UTF-8, checked here, row by row")
-        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << true << false << false
-        << false;
+        << "driver={/usr/lib/odbc/libsqlite3odbc.so};DATABASE=/tmp/a.db" << utf8 << true << false
+        << false << false;
+    QTest::newRow("SQLite under the C locale: UTF-8 still")
+        << "driver=/x/libsqlite3odbc.so"
+        << "C" << true << false << false << false;
     QTest::newRow("PostgreSQL's Unicode build: UTF-8 the server checked, in blocks, read whole")
-        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run" << true << true << true << true;
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run" << utf8 << true << true << true << true;
+    QTest::newRow("PostgreSQL's Unicode build under the C locale: wide, read whole")
+        << "driver=/usr/lib/odbc/psqlodbcw.so;SERVER=/run"
+        << "C" << false << false << false << true;
     QTest::newRow("PostgreSQL's ANSI build: wide, read whole")
-        << "driver=/usr/lib/odbc/psqlodbca.so" << false << false << false << true;
-    QTest::newRow("FreeTDS: wide")
-        << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1" << false << false << false << false;
+        << "driver=/usr/lib/odbc/psqlodbca.so" << utf8 << false << false << false << true;
+    QTest::newRow("FreeTDS: wide") << "driver=/usr/lib/odbc/libtdsodbc.so;SERVER=db,1" << utf8
+                                   << false << false << false << false;
     QTest::newRow("another driver: wide")
-        << "driver={/opt/other.so};SERVER=db" << false << false << false << false;
-    QTest::newRow("no driver: wide") << "DSN=somewhere" << false << false << false << false;
+        << "driver={/opt/other.so};SERVER=db" << utf8 << false << false << false << false;
+    QTest::newRow("no driver: wide") << "DSN=somewhere" << utf8 << false << false << false << false;
 }
 
 void TestDriverQuirks::transferByDriver()
 {
     QFETCH(QString, given);
+    QFETCH(QString, locale);
     QFETCH(bool, utf8Texts);
     QFETCH(bool, checkedBefore);
     QFETCH(bool, blocks);
     QFETCH(bool, wholeResults);
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale.toLatin1());
     const DriverTransfer transfer = TransferForDriver(SQL_NULL_HENV, given.toStdString());
+    qputenv("LC_ALL", before);
     QCOMPARE(transfer.utf8Texts, utf8Texts);
     QCOMPARE(transfer.checkedBefore, checkedBefore);
     QCOMPARE(transfer.blocks, blocks);

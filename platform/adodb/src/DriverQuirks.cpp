@@ -1,10 +1,13 @@
 #include "DriverQuirks.h"
 
+#include <clocale>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
+#include <langinfo.h>
 #include <strings.h>
 
 #include "CodePage.h"
@@ -241,6 +244,23 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
     return text;
 }
 
+namespace {
+
+// Whether the locale that the environment names (LC_ALL, LC_CTYPE, LANG) writes UTF-8, as the
+// Unicode build of the PostgreSQL driver judges it: under another, it turns the server's UTF-8
+// into that codeset and back as it hands texts over and takes them.
+bool environmentLocaleIsUtf8()
+{
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (named == static_cast<locale_t>(nullptr))
+        return false;
+    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    freelocale(named);
+    return utf8;
+}
+
+} // namespace
+
 DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connectionString)
 {
     const auto driver =
@@ -250,7 +270,7 @@ DriverTransfer TransferForDriver(SQLHENV environment, const std::string& connect
     const std::string library = libraryOf(environment, *driver);
     if (contains(library, kSqliteLibrary))
         return {.utf8Texts = true, .checkedBefore = false, .blocks = false};
-    if (contains(library, kPostgreSqlUnicodeLibrary))
+    if (contains(library, kPostgreSqlUnicodeLibrary) && environmentLocaleIsUtf8())
         return {.utf8Texts = true, .checkedBefore = true, .blocks = true, .wholeResults = true};
     if (contains(library, kPostgreSqlLibrary))
         return {.wholeResults = true};

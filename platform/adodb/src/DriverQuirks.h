@@ -52,11 +52,13 @@ struct DriverTransfer
 //   so they are checked. It cannot read a value again inside a block of rows (no
 //   SQL_GD_BLOCK), so a long text cut to its buffer there would be lost: it fetches row by
 //   row, each of its fetches stepping SQLite one row on anyway.
-// - The Unicode build of the PostgreSQL driver always sets the client encoding to UTF-8 and
-//   hands texts over in it, and takes them so, whatever the process's locale. The server
-//   sends such a client well-formed UTF-8 only (a text that is not, kept in a database of
-//   mere bytes, fails the statement). The driver reads a value again anywhere in a block, so
-//   it fetches in blocks. It reads each result whole (above), in either build.
+// - The Unicode build of the PostgreSQL driver always sets the client encoding to UTF-8 and,
+//   where the locale that the environment names writes UTF-8, hands texts over in it and takes
+//   them so; under any other locale it turns them into that locale's codeset and back, so
+//   there it exchanges wide text. The server sends such a client well-formed UTF-8 only (a
+//   text that is not, kept in a database of mere bytes, fails the statement). The driver reads
+//   a value again anywhere in a block, so it fetches in blocks. It reads each result whole
+//   (above), in either build.
 // - FreeTDS exchanges wide text. Told to hand texts over as UTF-8 (ClientCharset=UTF-8), it
 //   turns a lone surrogate, which SQL Server's NVARCHAR may hold and UTF-8 cannot, into '?'
 //   without a word; as wide text every value reaches the component as the server keeps it,
