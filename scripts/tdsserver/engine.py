@@ -4,19 +4,12 @@ each kind of statement does is its own module's: queries, writes, schema and con
 
 from . import errors, syntax
 from .constraints import Constraints
+from .options import Options
 from .queries import Queries
 from .schema import Schema
 from .store import Store
 from .writes import Writes
 
-DEFAULT_TEXT_SIZE = 4096
-UNLIMITED = None
-# SET options whose only value here is SQL Server's value for an ODBC session; another value
-# would be a behaviour this server does not have.
-FIXED_OPTIONS = {'ANSI_NULLS': 'ON', 'ANSI_WARNINGS': 'ON', 'ANSI_PADDING': 'ON',
-                 'ANSI_NULL_DFLT_ON': 'ON', 'CONCAT_NULL_YIELDS_NULL': 'ON',
-                 'QUOTED_IDENTIFIER': 'ON', 'ARITHABORT': 'ON', 'XACT_ABORT': 'OFF',
-                 'IMPLICIT_TRANSACTIONS': 'OFF', 'CURSOR_CLOSE_ON_COMMIT': 'OFF'}
 # Statements that change the schema, each run by the Schema method it names.
 SCHEMA_CHANGES = {syntax.CreateTable: 'create_table', syntax.DropTable: 'drop_tables',
                   syntax.AddConstraint: 'add_constraint',
@@ -25,14 +18,13 @@ SCHEMA_CHANGES = {syntax.CreateTable: 'create_table', syntax.DropTable: 'drop_ta
 
 
 class Engine:
-    def __init__(self, databases, session, database, odbc_text_size):
+    def __init__(self, databases, session, database, text_size):
         self.store = Store(databases, session)
         self.constraints = Constraints(self.store)
         self.queries = Queries(self.store)
         self.writes = Writes(self.store, self.queries, self.constraints)
         self.schema = Schema(self.store, self.constraints)
-        self.text_size = odbc_text_size
-        self.nocount = False
+        self.options = Options(text_size)
         self.store.open(database)
 
     def close(self):
@@ -54,14 +46,15 @@ class Engine:
                 if error.aborts_batch:
                     return False
                 continue
-            response.done(command, None if self.nocount else count, error=False, more=more)
+            response.done(command, None if self.options.nocount else count, error=False, more=more)
         return True
 
     def statement(self, statement, variables, values, response):
         if isinstance(statement, syntax.Select):
             return 'select', self.queries.select(statement, variables, values, response)
         if isinstance(statement, syntax.SetOption):
-            return self.set_option(statement, response), None
+            self.options.set(statement, response)
+            return '', None
         if isinstance(statement, syntax.Use):
             return self.use(statement.name, response), None
         if isinstance(statement, syntax.CreateDatabase):
@@ -100,20 +93,7 @@ class Engine:
         getattr(self.schema, SCHEMA_CHANGES[type(statement)])(statement)
         return '', None
 
-    # SET and USE.
-    def set_option(self, statement, response):
-        option, value = statement.option, statement.value
-        if option == 'TEXTSIZE' and value.kind == 'integer':
-            self.text_size = (DEFAULT_TEXT_SIZE if value.value == 0 else
-                              UNLIMITED if value.value < 0 else value.value)
-        elif option == 'NOCOUNT' and value.kind == 'name':
-            self.nocount = value.value.upper() == 'ON'
-        elif FIXED_OPTIONS.get(option) != str(value.value).upper():
-            raise errors.syntax(value.text)
-        response.option_set(option.lower(), value.value if value.kind == 'integer'
-                            else value.value.upper())
-        return ''
-
+    # USE.
     def use(self, name, response):
         found = self.store.databases.find(name)
         if not found:

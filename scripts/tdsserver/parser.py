@@ -456,8 +456,10 @@ class Parser:
         if option.kind != lexer.NAME:
             self.fail()
         self.take()
+        if option.is_word('TRANSACTION'):
+            return syntax.SetOption(token, 'TRANSACTION ISOLATION LEVEL', self.isolation_level())
         value = self.peek()
-        if value.kind == lexer.INTEGER or value.is_word('ON', 'OFF'):
+        if value.kind in (lexer.INTEGER, lexer.NAME):
             self.take()
         elif value.is_op('-') and self.peek(1).kind == lexer.INTEGER:
             self.take()
@@ -465,6 +467,19 @@ class Parser:
         else:
             self.fail()
         return syntax.SetOption(token, option.value.upper(), value)
+
+    def isolation_level(self):
+        """SET TRANSACTION ISOLATION LEVEL's level, as one name of its words."""
+        self.word('ISOLATION')
+        self.word('LEVEL')
+        first = self.word('READ', 'REPEATABLE', 'SERIALIZABLE', 'SNAPSHOT')
+        words = [first]
+        if first.is_word('READ'):
+            words.append(self.word('COMMITTED', 'UNCOMMITTED'))
+        elif first.is_word('REPEATABLE'):
+            words.append(self.word('READ'))
+        text = ' '.join(word.text for word in words)
+        return lexer.Token(lexer.NAME, text.upper(), text)
 
     # Expressions, by T-SQL's precedence: OR, AND, NOT, predicates, + -, * / %, unary.
     def expression(self):

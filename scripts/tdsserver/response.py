@@ -57,7 +57,7 @@ class Response:
     def result(self, columns, rows):
         """Sends the columns and every row; the number of rows sent."""
         self.add(tokens.colmetadata(columns))
-        text_size = self.session.engine.text_size
+        text_size = self.session.engine.options.text_size
         encoders = [types.encoder(sql_type, nullable, text_size)
                     for _, sql_type, nullable, _ in columns]
         drop = self.session.faults.rows_before_drop()

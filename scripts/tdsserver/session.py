@@ -3,7 +3,7 @@ then SQL batches, RPC calls and attentions, each answered as SQL Server answers 
 
 import threading
 
-from . import engine, errors, login, packets, parser, prelogin, rpc, tls, tokens
+from . import engine, errors, login, options, packets, parser, prelogin, rpc, tls, tokens
 from .response import Attention, Dropped, Response, acknowledge_attention
 from .types import SqlType
 
@@ -123,7 +123,7 @@ class Session(threading.Thread):
         # MS-TDS says; both count as no limit here, since no text comes near 2 GB. Unless the
         # server is told to keep SQL Server's default, as a server without that behaviour would.
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
-        text_size = engine.UNLIMITED if lifted else engine.DEFAULT_TEXT_SIZE
+        text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
         self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
         version = received['tds_version']
         answered = version if version in login.VERSIONS and version <= 0x74000004 else 0x74000004
