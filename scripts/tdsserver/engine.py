@@ -8,7 +8,13 @@ from .options import Options
 from .queries import Queries
 from .schema import Schema
 from .store import Store
+from .types import SqlType
 from .writes import Writes
+
+# @@IDENTITY and SCOPE_IDENTITY() reach a statement as variables under names no client can
+# declare, typed as SQL Server types them.
+IDENTITY_TYPE = SqlType('numeric', 38)
+IDENTITY_VARIABLES = {'@@identity': IDENTITY_TYPE, 'scope_identity()': IDENTITY_TYPE}
 
 # Statements that change the schema, each run by the Schema method it names.
 SCHEMA_CHANGES = {syntax.CreateTable: 'create_table', syntax.DropTable: 'drop_tables',
@@ -25,6 +31,8 @@ class Engine:
         self.writes = Writes(self.store, self.queries, self.constraints)
         self.schema = Schema(self.store, self.constraints)
         self.options = Options(text_size)
+        # The last identity value an INSERT of the session took, whatever its scope.
+        self.identity = None
         self.store.open(database)
 
     def close(self):
@@ -32,11 +40,16 @@ class Engine:
 
     def run(self, statements, variables, values, response):
         """Runs the statements one by one; an error ends its statement, or the whole batch
-        when SQL Server's would."""
+        when SQL Server's would. Each run is a scope of SCOPE_IDENTITY(), as each batch and
+        each procedure is in SQL Server."""
+        variables = dict(variables, **IDENTITY_VARIABLES)
+        scope_identity = None
         for index, statement in enumerate(statements):
             more = index + 1 < len(statements)
+            current = {**values, '@@identity': self.identity,
+                       'scope_identity()': scope_identity}
             try:
-                command, count = self.statement(statement, variables, values, response)
+                command, count = self.statement(statement, variables, current, response)
             except errors.SqlError as error:
                 response.error(error)
                 if error.terminated:
@@ -46,6 +59,8 @@ class Engine:
                 if error.aborts_batch:
                     return False
                 continue
+            if command == 'insert':
+                scope_identity = self.identity = self.writes.taken_identity()
             response.done(command, None if self.options.nocount else count, error=False, more=more)
         return True
 

@@ -15,7 +15,7 @@ RESERVED = {
     'ON', 'OR', 'ORDER', 'OUTER', 'PRIMARY', 'REFERENCES', 'RETURN', 'RIGHT', 'ROLLBACK',
     'SELECT', 'SET', 'TABLE', 'THEN', 'TOP', 'TRAN', 'TRANSACTION', 'UNION', 'UNIQUE', 'UPDATE',
     'USE', 'VALUES', 'WHEN', 'WHERE', 'WHILE', 'WITH'}
-FUNCTIONS = {'COUNT', 'MIN', 'MAX', 'SUM', 'LEN'}
+FUNCTIONS = {'COUNT', 'MIN', 'MAX', 'SUM', 'LEN', 'SCOPE_IDENTITY'}
 AGGREGATES = {'COUNT', 'MIN', 'MAX', 'SUM'}
 FIXED_TYPES = {'INT': 'int', 'INTEGER': 'int', 'BIGINT': 'bigint', 'SMALLINT': 'smallint',
                'TINYINT': 'tinyint', 'BIT': 'bit', 'REAL': 'real', 'NTEXT': 'ntext'}
@@ -588,6 +588,10 @@ class Parser:
             raise errors.SqlError(195, 10, 15, f"'{token.value}' is not a recognized built-in "
                                   f"function name.", aborts_batch=True)
         self.op('(')
+        if name == 'SCOPE_IDENTITY':
+            # A value of the session's, as @@IDENTITY is: read as the variable the engine gives.
+            self.op(')')
+            return syntax.Variable(token, 'SCOPE_IDENTITY()')
         distinct = False
         if name == 'COUNT' and self.peek().is_op('*'):
             args = [syntax.Star(self.take(), None)]

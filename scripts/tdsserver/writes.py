@@ -108,6 +108,10 @@ class Writes:
         self.burned = (table.name, value)
         return value
 
+    def taken_identity(self):
+        """The identity value the last statement took last, or None when it took none."""
+        return self.burned[1] if self.burned else None
+
     def keep_burned_identity(self):
         """SQL Server does not give back the identity values of a failed insert."""
         if not self.burned:
