@@ -88,16 +88,20 @@ class Response:
         raise Dropped
 
     def attention(self):
-        """Ends the answer as an acknowledged attention: DONE with DONE_ATTN."""
-        self.add(tokens.done(tokens.DONE_ATTN))
+        """Ends an answer that an attention cut short as SQL Server does: a DONE closes the
+        answer's message, and the acknowledgement follows in a message of its own."""
+        self.add(tokens.done(tokens.DONE_FINAL))
         self.finish()
+        acknowledge_attention(self.session)
 
     def finish(self):
         self.writer.finish()
 
 
 def acknowledge_attention(session):
-    response = Response(session)
-    response.attention()
+    """The acknowledgement of an attention: a message of one DONE with DONE_ATTN."""
+    writer = session.connection.writer()
+    writer.add(tokens.done(tokens.DONE_ATTN))
+    writer.finish()
 
 

@@ -183,7 +183,7 @@ class Session(threading.Thread):
             packet = self.connection.packet(timeout=STALL_POLL_SECONDS)
             if packet and packet[0] == packets.ATTENTION:
                 self.log('attention')
-                acknowledge_attention(self)
+                Response(self).attention()
                 return False
             if self.faults.active('hang'):
                 self.hang()
