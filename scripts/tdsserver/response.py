@@ -28,11 +28,11 @@ class Response:
     def add(self, data):
         self.writer.add(data)
 
-    def error(self, error):
+    def error(self, error, old=False):
         self.failed = True
         self.log('error', number=error.number, state=error.state, **{'class': error.severity},
                  message=error.text)
-        self.add(tokens.message(error.number, error.state, error.severity, error.text))
+        self.add(tokens.message(error.number, error.state, error.severity, error.text, old=old))
 
     def info(self, number, state, severity, text):
         self.add(tokens.message(number, state, severity, text, info=True))

@@ -98,6 +98,8 @@ class Session(threading.Thread):
 
     def login_errors(self, received):
         user = received['user']
+        if received['tds_version'] < login.OLDEST:
+            return [errors.unsupported_version(login.version_name(received['tds_version']))]
         if self.faults.active('refuse-logins'):
             self.log('fault', fault='refuse-logins')
             return [errors.login_failed(user)]
@@ -111,10 +113,11 @@ class Session(threading.Thread):
     def refuse(self, failures, received):
         self.log('login-failed', number=failures[0].number, user=received['user'],
                  database=received['database'])
+        old = received['tds_version'] < login.OLDEST
         response = Response(self)
         for failure in failures:
-            response.error(failure)
-        response.add(tokens.done(tokens.DONE_ERROR))
+            response.error(failure, old=old)
+        response.add(tokens.done(tokens.DONE_ERROR, old=old))
         response.finish()
 
     def accept(self, received):
@@ -126,7 +129,7 @@ class Session(threading.Thread):
         text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
         self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
         version = received['tds_version']
-        answered = version if version in login.VERSIONS and version <= 0x74000004 else 0x74000004
+        answered = version if version in login.VERSIONS else login.NEWEST
         size = received['packet_size']
         size = size if size in PACKET_SIZES else packets.DEFAULT_PACKET_SIZE
         response = Response(self)
@@ -135,7 +138,7 @@ class Session(threading.Thread):
         response.add(tokens.envchange(tokens.ENV_LANGUAGE, 'us_english', ''))
         response.info(5703, 1, 0, 'Changed language setting to us_english.')
         response.add(tokens.loginack(answered))
-        if received['extension'] and answered >= 0x74000004:
+        if received['extension'] and answered == login.NEWEST:
             response.add(tokens.featureextack())
         response.add(tokens.envchange(tokens.ENV_PACKET_SIZE, str(size),
                                       str(packets.DEFAULT_PACKET_SIZE)))
