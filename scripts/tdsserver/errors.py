@@ -175,6 +175,12 @@ def login_failed(user):
     return SqlError(18456, 1, 14, f"Login failed for user '{user}'.")
 
 
+def unsupported_version(name):
+    """This server's own refusal: SQL Server has no message of its own for it to copy."""
+    return SqlError(50000, 1, 14, f'The login asked for TDS {name}, which this server does not '
+                    f'speak: it speaks TDS 7.2, 7.3 and 7.4.')
+
+
 def cannot_open_database(name):
     return SqlError(4060, 1, 11, f'Cannot open database "{name}" requested by the login. The '
                     f'login failed.')

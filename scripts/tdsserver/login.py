@@ -8,8 +8,13 @@ TEXTS = {'host': 36, 'user': 40, 'password': 44, 'app': 48, 'server': 52, 'libra
          'language': 64, 'database': 68}
 F_ODBC = 0x02
 F_EXTENSION = 0x10
-VERSIONS = {0x71000001: '7.1', 0x72090002: '7.2', 0x730A0003: '7.3A', 0x730B0003: '7.3B',
-            0x74000004: '7.4'}
+VERSIONS = {0x70000000: '7.0', 0x71000000: '7.1', 0x71000001: '7.1', 0x72090002: '7.2',
+            0x730A0003: '7.3A', 0x730B0003: '7.3B', 0x74000004: '7.4'}
+# The versions this server speaks: 7.2 to 7.4. Below 7.2 the tokens are encoded otherwise
+# (2-byte line numbers and user types, 4-byte row counts, no request headers), so such a
+# login is refused rather than answered in encodings its client cannot read.
+OLDEST = 0x72090002
+NEWEST = 0x74000004
 
 
 def reveal(password):

@@ -15,7 +15,7 @@ RESERVED = {
     'ON', 'OR', 'ORDER', 'OUTER', 'PRIMARY', 'REFERENCES', 'RETURN', 'RIGHT', 'ROLLBACK',
     'SELECT', 'SET', 'TABLE', 'THEN', 'TOP', 'TRAN', 'TRANSACTION', 'UNION', 'UNIQUE', 'UPDATE',
     'USE', 'VALUES', 'WHEN', 'WHERE', 'WHILE', 'WITH'}
-FUNCTIONS = {'COUNT', 'MIN', 'MAX', 'SUM', 'LEN'}
+FUNCTIONS = {'COUNT', 'MIN', 'MAX', 'SUM', 'LEN', 'SCOPE_IDENTITY'}
 AGGREGATES = {'COUNT', 'MIN', 'MAX', 'SUM'}
 FIXED_TYPES = {'INT': 'int', 'INTEGER': 'int', 'BIGINT': 'bigint', 'SMALLINT': 'smallint',
                'TINYINT': 'tinyint', 'BIT': 'bit', 'REAL': 'real', 'NTEXT': 'ntext'}
@@ -456,8 +456,10 @@ class Parser:
         if option.kind != lexer.NAME:
             self.fail()
         self.take()
+        if option.is_word('TRANSACTION'):
+            return syntax.SetOption(token, 'TRANSACTION ISOLATION LEVEL', self.isolation_level())
         value = self.peek()
-        if value.kind == lexer.INTEGER or value.is_word('ON', 'OFF'):
+        if value.kind in (lexer.INTEGER, lexer.NAME):
             self.take()
         elif value.is_op('-') and self.peek(1).kind == lexer.INTEGER:
             self.take()
@@ -465,6 +467,19 @@ class Parser:
         else:
             self.fail()
         return syntax.SetOption(token, option.value.upper(), value)
+
+    def isolation_level(self):
+        """SET TRANSACTION ISOLATION LEVEL's level, as one name of its words."""
+        self.word('ISOLATION')
+        self.word('LEVEL')
+        first = self.word('READ', 'REPEATABLE', 'SERIALIZABLE', 'SNAPSHOT')
+        words = [first]
+        if first.is_word('READ'):
+            words.append(self.word('COMMITTED', 'UNCOMMITTED'))
+        elif first.is_word('REPEATABLE'):
+            words.append(self.word('READ'))
+        text = ' '.join(word.text for word in words)
+        return lexer.Token(lexer.NAME, text.upper(), text)
 
     # Expressions, by T-SQL's precedence: OR, AND, NOT, predicates, + -, * / %, unary.
     def expression(self):
@@ -573,6 +588,10 @@ class Parser:
             raise errors.SqlError(195, 10, 15, f"'{token.value}' is not a recognized built-in "
                                   f"function name.", aborts_batch=True)
         self.op('(')
+        if name == 'SCOPE_IDENTITY':
+            # A value of the session's, as @@IDENTITY is: read as the variable the engine gives.
+            self.op(')')
+            return syntax.Variable(token, 'SCOPE_IDENTITY()')
         distinct = False
         if name == 'COUNT' and self.peek().is_op('*'):
             args = [syntax.Star(self.take(), None)]

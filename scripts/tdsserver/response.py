@@ -28,11 +28,11 @@ class Response:
     def add(self, data):
         self.writer.add(data)
 
-    def error(self, error):
+    def error(self, error, old=False):
         self.failed = True
         self.log('error', number=error.number, state=error.state, **{'class': error.severity},
                  message=error.text)
-        self.add(tokens.message(error.number, error.state, error.severity, error.text))
+        self.add(tokens.message(error.number, error.state, error.severity, error.text, old=old))
 
     def info(self, number, state, severity, text):
         self.add(tokens.message(number, state, severity, text, info=True))
@@ -57,7 +57,7 @@ class Response:
     def result(self, columns, rows):
         """Sends the columns and every row; the number of rows sent."""
         self.add(tokens.colmetadata(columns))
-        text_size = self.session.engine.text_size
+        text_size = self.session.engine.options.text_size
         encoders = [types.encoder(sql_type, nullable, text_size)
                     for _, sql_type, nullable, _ in columns]
         drop = self.session.faults.rows_before_drop()
@@ -88,16 +88,20 @@ class Response:
         raise Dropped
 
     def attention(self):
-        """Ends the answer as an acknowledged attention: DONE with DONE_ATTN."""
-        self.add(tokens.done(tokens.DONE_ATTN))
+        """Ends an answer that an attention cut short as SQL Server does: a DONE closes the
+        answer's message, and the acknowledgement follows in a message of its own."""
+        self.add(tokens.done(tokens.DONE_FINAL))
         self.finish()
+        acknowledge_attention(self.session)
 
     def finish(self):
         self.writer.finish()
 
 
 def acknowledge_attention(session):
-    response = Response(session)
-    response.attention()
+    """The acknowledgement of an attention: a message of one DONE with DONE_ATTN."""
+    writer = session.connection.writer()
+    writer.add(tokens.done(tokens.DONE_ATTN))
+    writer.finish()
 
 

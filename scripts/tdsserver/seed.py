@@ -3,7 +3,7 @@ its catalogue in place before a client comes: the scripts' batches (split at lin
 SQL Server's tools split them) run as a client's batches would, and the first error stops the
 start. A database that exists already is left as it is, with what was stored in it."""
 
-from . import engine, errors, parser
+from . import engine, errors, options, parser
 
 
 class SeedError(Exception):
@@ -71,7 +71,7 @@ def seed(databases, name, scripts):
     if databases.find(name):
         return
     databases.create(name)
-    runner = engine.Engine(databases, 0, databases.find(name), engine.UNLIMITED)
+    runner = engine.Engine(databases, 0, databases.find(name), options.UNLIMITED)
     try:
         run_scripts(runner, scripts)
     except SeedError:

@@ -3,7 +3,7 @@ then SQL batches, RPC calls and attentions, each answered as SQL Server answers 
 
 import threading
 
-from . import engine, errors, login, packets, parser, prelogin, rpc, tls, tokens
+from . import engine, errors, login, options, packets, parser, prelogin, rpc, tls, tokens
 from .response import Attention, Dropped, Response, acknowledge_attention
 from .types import SqlType
 
@@ -98,6 +98,8 @@ class Session(threading.Thread):
 
     def login_errors(self, received):
         user = received['user']
+        if received['tds_version'] < login.OLDEST:
+            return [errors.unsupported_version(login.version_name(received['tds_version']))]
         if self.faults.active('refuse-logins'):
             self.log('fault', fault='refuse-logins')
             return [errors.login_failed(user)]
@@ -111,10 +113,11 @@ class Session(threading.Thread):
     def refuse(self, failures, received):
         self.log('login-failed', number=failures[0].number, user=received['user'],
                  database=received['database'])
+        old = received['tds_version'] < login.OLDEST
         response = Response(self)
         for failure in failures:
-            response.error(failure)
-        response.add(tokens.done(tokens.DONE_ERROR))
+            response.error(failure, old=old)
+        response.add(tokens.done(tokens.DONE_ERROR, old=old))
         response.finish()
 
     def accept(self, received):
@@ -123,10 +126,10 @@ class Session(threading.Thread):
         # MS-TDS says; both count as no limit here, since no text comes near 2 GB. Unless the
         # server is told to keep SQL Server's default, as a server without that behaviour would.
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
-        text_size = engine.UNLIMITED if lifted else engine.DEFAULT_TEXT_SIZE
+        text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
         self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
         version = received['tds_version']
-        answered = version if version in login.VERSIONS and version <= 0x74000004 else 0x74000004
+        answered = version if version in login.VERSIONS else login.NEWEST
         size = received['packet_size']
         size = size if size in PACKET_SIZES else packets.DEFAULT_PACKET_SIZE
         response = Response(self)
@@ -135,7 +138,7 @@ class Session(threading.Thread):
         response.add(tokens.envchange(tokens.ENV_LANGUAGE, 'us_english', ''))
         response.info(5703, 1, 0, 'Changed language setting to us_english.')
         response.add(tokens.loginack(answered))
-        if received['extension'] and answered >= 0x74000004:
+        if received['extension'] and answered == login.NEWEST:
             response.add(tokens.featureextack())
         response.add(tokens.envchange(tokens.ENV_PACKET_SIZE, str(size),
                                       str(packets.DEFAULT_PACKET_SIZE)))
@@ -183,7 +186,7 @@ class Session(threading.Thread):
             packet = self.connection.packet(timeout=STALL_POLL_SECONDS)
             if packet and packet[0] == packets.ATTENTION:
                 self.log('attention')
-                acknowledge_attention(self)
+                Response(self).attention()
                 return False
             if self.faults.active('hang'):
                 self.hang()

@@ -37,6 +37,9 @@ NULLABLE = 0x01
 UPDATABLE = 0x08
 IDENTITY = 0x10
 DONE_BODY = struct.Struct('<HHQ')
+# Before TDS 7.2 a DONE's row count has 4 bytes and a message's line number 2; only a refused
+# login is ever sent to such a client.
+OLD_DONE_BODY = struct.Struct('<HHI')
 
 
 def b_varchar(text):
@@ -73,14 +76,16 @@ def featureextack():
     return bytes([FEATUREEXTACK, 0xFF])
 
 
-def message(number, state, severity, text, info=False, procedure='', line=1):
+def message(number, state, severity, text, info=False, procedure='', line=1, old=False):
     body = (struct.pack('<iBB', number, state, severity) + us_varchar(text)
-            + b_varchar(SERVER_NAME) + b_varchar(procedure) + struct.pack('<i', line))
+            + b_varchar(SERVER_NAME) + b_varchar(procedure)
+            + struct.pack('<H' if old else '<i', line))
     return _with_length(INFO if info else ERROR, body)
 
 
-def done(status, command='', count=0, token=DONE):
-    return bytes([token]) + DONE_BODY.pack(status, COMMANDS.get(command, 0), count)
+def done(status, command='', count=0, token=DONE, old=False):
+    body = OLD_DONE_BODY if old else DONE_BODY
+    return bytes([token]) + body.pack(status, COMMANDS.get(command, 0), count)
 
 
 def colmetadata(columns):

@@ -22,9 +22,13 @@ INTEGERS = {'tinyint': (1, 0x30, '<B'), 'smallint': (2, 0x34, '<h'), 'int': (4, 
             'bigint': (8, 0x7F, '<q')}
 FLOATS = {'real': (4, 0x3B, '<f'), 'float': (8, 0x3E, '<d')}
 # SQL Server's data type precedence, highest first, for the types of this subset.
-PRECEDENCE = ['float', 'real', 'bigint', 'int', 'smallint', 'tinyint', 'bit', 'ntext',
+PRECEDENCE = ['float', 'real', 'numeric', 'bigint', 'int', 'smallint', 'tinyint', 'bit', 'ntext',
               'nvarchar', 'nchar', 'varchar', 'char']
 TEXTS = {'nvarchar', 'nchar', 'varchar', 'char', 'ntext'}
+# NUMERICN of scale 0 at its full precision, 38, as SQL Server types the identity functions:
+# a length of 17 bytes, a sign byte (1 for positive) and the magnitude in 16 bytes.
+NUMERIC_SIZE = 17
+NUMERIC_PRECISION = 38
 
 
 class SqlType:
@@ -86,6 +90,8 @@ def type_info(sql_type, nullable):
         return bytes([0x6D, size]) if nullable else bytes([fixed])
     if name == 'bit':
         return bytes([0x68, 1]) if nullable else bytes([0x32])
+    if name == 'numeric':
+        return bytes([0x6C, NUMERIC_SIZE, NUMERIC_PRECISION, 0])
     code = {'nvarchar': 0xE7, 'nchar': 0xEF, 'varchar': 0xA7, 'char': 0xAF}[name]
     if sql_type.is_max:
         size = 0xFFFF
@@ -104,10 +110,20 @@ def _plp(data):
     return b''.join(chunks)
 
 
+def _numeric(value):
+    if value is None:
+        return b'\0'
+    number = int(value)
+    return (bytes([NUMERIC_SIZE, 1 if number >= 0 else 0])
+            + abs(number).to_bytes(NUMERIC_SIZE - 1, 'little'))
+
+
 def encoder(sql_type, nullable, text_size=None):
     """A function from a value (None for NULL) to its bytes in a ROW token. text_size, in
     bytes, cuts the long text types as SQL Server's TEXTSIZE does."""
     name = sql_type.name
+    if name == 'numeric':
+        return _numeric
     if name in INTEGERS or name in FLOATS or name == 'bit':
         if name == 'bit':
             size, fmt, convert = 1, '<B', lambda v: 1 if v else 0

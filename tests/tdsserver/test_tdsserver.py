@@ -258,6 +258,13 @@ class TestStatements(ServerTest):
         self.connection.execute(ARTICLE_INSERT, 'T', 'B', 'A', 1)
         self.assertEqual(self.rows('SELECT ID FROM Article'), [('3',)])
 
+    def test_identity_functions_past_a_parameterised_insert(self):
+        # The insert with values travels as sp_executesql: a scope of its own.
+        self.connection.execute(ARTICLE_INSERT, 'T', 'B', 'A', 1)
+        self.assertEqual(self.rows('SELECT SCOPE_IDENTITY(), @@IDENTITY'), [(None, '1')])
+        self.assertEqual(self.rows("INSERT INTO Article (Title, CategoryId) VALUES (N'U', 2); "
+                                   "SELECT SCOPE_IDENTITY()"), [('2',)])
+
     def test_texts_round_trip_byte_for_byte(self):
         for text in ('中文标题，简体', 'ﬁ 𝄞 😀 𠀋', 'שלום עולם مرحبا', 'Zoë  '):
             with self.subTest(text=text):
@@ -446,6 +453,28 @@ class TestErrors(ServerTest):
         self.assertEqual(self.last('error'), {'event': 'error', 'session': 2, 'number': 208,
                                               'state': 1, 'class': 16,
                                               'message': "Invalid object name 'Nope'."})
+
+
+class TestSetOptions(ServerTest):
+    """The options a client sets after its login, kept at any of SQL Server's values, and
+    refused with 102 at a value SQL Server would not take."""
+
+    def test_values_sql_server_takes(self):
+        self.connection.execute('SET DATEFORMAT dmy; SET DATEFIRST 1; '
+                                'SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; '
+                                'SET LANGUAGE us_english; SET NUMERIC_ROUNDABORT OFF')
+        self.assertEqual([(e['option'], e['value']) for e in self.server.events('set')],
+                         [('dateformat', 'DMY'), ('datefirst', '1'),
+                          ('transaction isolation level', 'REPEATABLE READ'),
+                          ('language', 'us_english'), ('numeric_roundabort', 'OFF')])
+
+    def test_other_values_are_102(self):
+        for sql, near in (('SET DATEFORMAT xyz', 'xyz'), ('SET DATEFIRST 8', '8'),
+                          ('SET TRANSACTION ISOLATION LEVEL SNAPSHOT', 'SNAPSHOT'),
+                          ('SET TRANSACTION ISOLATION LEVEL READ LATER', 'LATER')):
+            with self.subTest(sql=sql):
+                error = self.assertOdbcError('42000', 102, self.connection.execute, sql)
+                self.assertIn(f"Incorrect syntax near '{near}'.", str(error))
 
 
 class TestTextSize(ServerTest):
