@@ -15,11 +15,14 @@
 #include <QTest>
 
 #include "ComObject.h"
+#include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
 #include "FileContents.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "Resource.h"
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
@@ -56,6 +59,17 @@ QString placeConfiguration(const QString& where, const QString& folder)
     return home + "/.freetds.conf";
 }
 
+// The settings, naming the server as given, "%1" standing for the port.
+void writeSettings(const QString& server, const TdsTestServer& tds)
+{
+    WriteFileBytes(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()),
+                   QString("[DatabaseConfig]\nServer=%1\nDatabase=master\nUser=%2\nPWD=%3\n")
+                       .arg(server.arg(tds.port()))
+                       .arg(QString::fromStdString(tds.user()))
+                       .arg(QString::fromStdString(tds.password()))
+                       .toUtf8());
+}
+
 } // namespace
 
 class TestFreeTdsConf : public QObject
@@ -67,8 +81,15 @@ private slots:
     void cleanup();
     void certificateIsCheckedAsFreeTdsReadsTheSection_data();
     void certificateIsCheckedAsFreeTdsReadsTheSection();
+    void settingsWindowTestChecksTheCertificate_data();
+    void settingsWindowTestChecksTheCertificate();
 
 private:
+    // Describes the server in the file under the header, with the signer of its certificate or
+    // another authority as the one to check it by.
+    void describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                  bool signer) const;
+
     QTemporaryDir m_otherAuthority;
 };
 
@@ -80,9 +101,22 @@ void TestFreeTdsConf::initTestCase()
     QVERIFY(databaseHome() != QFile::decodeName(qgetenv("HOME")));
 }
 
+void TestFreeTdsConf::describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                               bool signer) const
+{
+    const QString authority =
+        signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
+    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
+                             .arg(header.arg(tds.port()))
+                             .arg(tds.port())
+                             .arg(authority)
+                             .toUtf8());
+}
+
 void TestFreeTdsConf::cleanup()
 {
     ResetSharedObjects();
+    QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
     qunsetenv("FREETDSCONF");
     qunsetenv("FREETDS");
 }
@@ -127,7 +161,8 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
         << "home" << commented << address << true << true;
     // FreeTDS reads no section there: the server is reached by its address, unchecked.
     QTest::newRow("only where HOME points, another authority")
-        << "HOME" << commented << address << false << true;
+        << "HOME"
+        << "[127.0.0.1,%1]" << address << false << true;
 }
 
 void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
@@ -142,22 +177,9 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
     const QString file = placeConfiguration(where, folder.path());
     if (where == "home" && QFile::exists(file))
         QSKIP("the user has a ~/.freetds.conf of their own");
-    const QString authority =
-        signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
-    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
-                             .arg(header.arg(tds.port()))
-                             .arg(tds.port())
-                             .arg(authority)
-                             .toUtf8());
+    describe(file, header, tds, signer);
     const auto removeConfiguration = qScopeGuard([&] { QFile::remove(file); });
-    const QString settings = QString::fromStdString(SettingsFilePath(ProgramFolder()).str());
-    WriteFileBytes(settings, QString("[DatabaseConfig]\nServer=%1\nDatabase=master\nUser=%2\n"
-                                     "PWD=%3\n")
-                                 .arg(server.arg(tds.port()))
-                                 .arg(QString::fromStdString(tds.user()))
-                                 .arg(QString::fromStdString(tds.password()))
-                                 .toUtf8());
-    const auto removeSettings = qScopeGuard([&] { QFile::remove(settings); });
+    writeSettings(server, tds);
     MessageBoxRecorder boxes;
     const LogRecorder log;
 
@@ -176,6 +198,47 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
                           "to connect to data source; SQLSTATE 01000, native error 20002: "
                           "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
     QVERIFY(tds.events("login").empty());
+}
+
+void TestFreeTdsConf::settingsWindowTestChecksTheCertificate_data()
+{
+    QTest::addColumn<bool>("signer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("another authority")
+        << false
+        << "tst_freetdsconf | 请检查系统配置信息,数据库连接失败! | exclamation | OK | owner: "
+           "CDatabaseConfigDlg"
+        << QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: "
+                        "_com_error: 0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL "
+                        "Server]Unable to connect to data source; SQLSTATE 01000, native error "
+                        "20002: [FreeTDS][SQL Server]Adaptive Server connection failed"});
+    QTest::newRow("the signer")
+        << true << "tst_freetdsconf | 连接成功! | exclamation | OK | owner: CDatabaseConfigDlg"
+        << QStringList();
+}
+
+// 测试连接 reaches the server through its section as start-up does.
+void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
+{
+    QFETCH(bool, signer);
+    QFETCH(QString, box);
+    QFETCH(QStringList, lines);
+    const TdsTestServer tds;
+    QTemporaryDir folder;
+    const QString file = placeConfiguration("FREETDSCONF", folder.path());
+    describe(file, "[127.0.0.1,%1] ; production", tds, signer);
+    writeSettings("127.0.0.1,%1", tds);
+    CDatabaseConfigDlg window;
+    window.Create();
+    MessageBoxRecorder boxes;
+    const LogRecorder log;
+
+    ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
+
+    window.EndDialog(IDCANCEL);
+    QCOMPARE(boxes.lines, QStringList({box}));
+    QCOMPARE(log.lines("quillory.settings"), lines);
 }
 
 QTEST_MAIN(TestFreeTdsConf)
