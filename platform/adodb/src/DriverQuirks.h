@@ -13,8 +13,11 @@
 //   version left to be guessed it ignores the login time-out: it is given SQL Server's default
 //   port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
 //   Left to itself it only asks for encryption, and sends the login, password and all, in
-//   clear to a server that answers it has none: it is told to require encryption. Its
-//   session's TEXTSIZE is set to the largest, so that no server cuts a long text short.
+//   clear to a server that answers it has none: it is told to require encryption. So told, it
+//   still takes an answer of "the login alone inside TLS", which anyone on the path can make
+//   the answer, and carries the rest of the session in clear; it reports that nowhere that
+//   the component can read, so the component cannot refuse such a session. Its session's
+//   TEXTSIZE is set to the largest, so that no server cuts a long text short.
 // - The SQLite driver keeps a whole result in memory of its own before the first row is
 //   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
 //   FreeTDS does. It waits for another writer's lock as long as it is told, twice over for a
