@@ -2,13 +2,10 @@
 // string out again for the drivers that read values in a way of their own, and how it
 // exchanges values with each driver.
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "DriverQuirks.h"
 #include "ErrorOf.h"
-#include "FileContents.h"
 
 class TestDriverQuirks : public QObject
 {
@@ -21,8 +18,8 @@ private slots:
     void valueTheDriverCannotReadIsRefused();
     void transferByDriver_data();
     void transferByDriver();
-    void serverDescribedToFreeTdsGoesByItsSection_data();
-    void serverDescribedToFreeTdsGoesByItsSection();
+    void freeTdsIsGivenTheServerAsASectionFirst_data();
+    void freeTdsIsGivenTheServerAsASectionFirst();
 };
 
 void TestDriverQuirks::adjust_data()
@@ -154,67 +151,40 @@ void TestDriverQuirks::transferByDriver()
     QCOMPARE(transfer.wholeResults, wholeResults);
 }
 
-void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
+void TestDriverQuirks::freeTdsIsGivenTheServerAsASectionFirst_data()
 {
-    QTest::addColumn<QString>("where");
-    QTest::addColumn<QByteArray>("configuration");
-    QTest::addColumn<QString>("server");
-    QTest::addColumn<QString>("expected");
-    const QByteArray described = "[global]\n\ttds version = auto\n"
-                                 "; a comment\n  [Checked.Example]  \n\thost = db.example\n"
-                                 "\tca file = /etc/ssl/certs/ca-certificates.crt\n";
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("expected");
     const QString added = ";TDS_Version=7.3;Encryption=require;TextSize=2147483647";
-    const QString named = "Servername=checked.example" + added;
-    QTest::newRow("its section, in another letter case")
-        << "FREETDSCONF" << described << "checked.example" << named;
-    QTest::newRow("in the installation's folder that FREETDS names")
-        << "FREETDS" << described << "checked.example" << named;
-    QTest::newRow("in the user's own ~/.freetds.conf")
-        << "HOME" << described << "checked.example" << named;
-    QTest::newRow("a server with a port of its own")
-        << "FREETDSCONF" << QByteArray("[db,1500]\n") << "db,1500"
-        << "Servername=db,1500" + added;
-    QTest::newRow("no section of that name") << "FREETDSCONF" << described << "db.example"
-                                             << "SERVER=db.example;Port=1433" + added;
-    QTest::newRow("only a key of that name")
-        << "FREETDSCONF" << QByteArray("[global]\nchecked = yes\n") << "checked"
-        << "SERVER=checked;Port=1433" + added;
-    QTest::newRow("blanks inside the brackets, as FreeTDS reads them")
-        << "FREETDSCONF" << QByteArray("[ db ]\n") << "db"
-        << "SERVER=db;Port=1433" + added;
-    QTest::newRow("the global section describes no server")
-        << "FREETDSCONF" << described << "global"
-        << "SERVER=global;Port=1433" + added;
+    QTest::newRow("by name") << "driver=/x/libtdsodbc.so;SERVER=db.example"
+                             << QStringList{"driver=/x/libtdsodbc.so;Servername=db.example" + added,
+                                            "driver=/x/libtdsodbc.so;SERVER=db.example;Port=1433" +
+                                                added};
+    QTest::newRow("with a port of its own")
+        << "driver=/x/libtdsodbc.so;Server=127.0.0.2,1500"
+        << QStringList{"driver=/x/libtdsodbc.so;Servername=127.0.0.2,1500" + added,
+                       "driver=/x/libtdsodbc.so;Server=127.0.0.2,1500" + added};
+    QTest::newRow("no server") << "driver=/x/libtdsodbc.so;UID=sa"
+                               << QStringList{"driver=/x/libtdsodbc.so;UID=sa;Port=1433" + added};
+    QTest::newRow("an empty server")
+        << "driver=/x/libtdsodbc.so;SERVER="
+        << QStringList{"driver=/x/libtdsodbc.so;SERVER=;Port=1433" + added};
+    QTest::newRow("another driver") << "driver=/x/libsqlite3odbc.so;SERVER=db"
+                                    << QStringList{"driver=/x/libsqlite3odbc.so;SERVER=db;"
+                                                   "StepAPI=1;Timeout=15000"};
 }
 
-// The user's description of a server, where FreeTDS looks for it, is what FreeTDS reads once
-// the server is named by its section: the file FREETDSCONF names, etc/freetds.conf in the
-// folder FREETDS names, or ~/.freetds.conf.
-void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection()
+// Which section applies is FreeTDS's to decide: the server goes to it by the section's name
+// first, then by its address.
+void TestDriverQuirks::freeTdsIsGivenTheServerAsASectionFirst()
 {
-    QFETCH(QString, where);
-    QFETCH(QByteArray, configuration);
-    QFETCH(QString, server);
-    QFETCH(QString, expected);
-    QTemporaryDir folder;
-    const QByteArray home = qgetenv("HOME");
-    QString file = folder.filePath("freetds.conf");
-    if (where == "FREETDS") {
-        QDir().mkpath(folder.filePath("etc"));
-        file = folder.filePath("etc/freetds.conf");
-    } else if (where == "HOME") {
-        file = folder.filePath(".freetds.conf");
-    }
-    WriteFileBytes(file, configuration);
-    qputenv(where.toLatin1(), QFile::encodeName(where == "FREETDSCONF" ? file : folder.path()));
-    const std::string given = "driver=/x/libtdsodbc.so;SERVER=" + server.toStdString();
-    const QString adjusted =
-        QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given, 30));
-    if (where == "HOME")
-        qputenv("HOME", home);
-    else
-        qunsetenv(where.toLatin1());
-    QCOMPARE(adjusted, "driver=/x/libtdsodbc.so;" + expected);
+    QFETCH(QString, given);
+    QFETCH(QStringList, expected);
+    QStringList strings;
+    for (const std::string& text :
+         ConnectionStringsForDriver(SQL_NULL_HENV, given.toStdString(), 30))
+        strings << QString::fromStdString(text);
+    QCOMPARE(strings, expected);
 }
 
 QTEST_GUILESS_MAIN(TestDriverQuirks)

@@ -24,21 +24,6 @@ constexpr const char* kServer = QUILLORY_SOURCE_DIR "/scripts/tds-test-server";
 constexpr const char* kCertificates = QUILLORY_SOURCE_DIR "/scripts/test-certificates";
 constexpr int kStartMs = 30000;
 
-const char* encryptionName(TdsTestServer::Encryption encryption)
-{
-    switch (encryption) {
-    case TdsTestServer::Encryption::NotSupported:
-        return "not-supported";
-    case TdsTestServer::Encryption::Off:
-        return "off";
-    case TdsTestServer::Encryption::On:
-        return "on";
-    case TdsTestServer::Encryption::Required:
-        return "required";
-    }
-    return "off";
-}
-
 std::string randomPassword()
 {
     static const char kLetters[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -61,6 +46,21 @@ void runOrFail(const QString& program, const QStringList& arguments)
 
 } // namespace
 
+const char* EncryptionName(TdsTestServer::Encryption encryption)
+{
+    switch (encryption) {
+    case TdsTestServer::Encryption::NotSupported:
+        return "not-supported";
+    case TdsTestServer::Encryption::Off:
+        return "off";
+    case TdsTestServer::Encryption::On:
+        return "on";
+    case TdsTestServer::Encryption::Required:
+        return "required";
+    }
+    return "off";
+}
+
 TdsTestServer::TdsTestServer() : TdsTestServer(Options{}) {}
 
 TdsTestServer::TdsTestServer(const Options& options)
@@ -80,7 +80,7 @@ TdsTestServer::TdsTestServer(const Options& options)
     QStringList arguments{"--data",       folder + "/data",
                           "--port",       "0",
                           "--login",      QString::fromStdString(user() + ":" + password()),
-                          "--encryption", encryptionName(options.encryption),
+                          "--encryption", EncryptionName(options.encryption),
                           "--log",        folder + "/log.jsonl",
                           "--faults",     folder + "/faults"};
     arguments << "--login"

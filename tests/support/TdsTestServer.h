@@ -90,5 +90,8 @@ private:
     Login m_administrator;
 };
 
+// The encryption as scripts/tds-test-server and scripts/tds-relay name it.
+const char* EncryptionName(TdsTestServer::Encryption encryption);
+
 // The server of this test process's SQL Server engine, started when first asked for.
 TdsTestServer& EngineTdsServer();

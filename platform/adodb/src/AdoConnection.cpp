@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "Ado.h"
 #include "AdoConnectionImpl.h"
 #include "AdoErrors.h"
@@ -9,6 +13,23 @@ namespace {
 SQLWCHAR* wide(std::u16string& text)
 {
     return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+// Tries each string in turn while the driver knows no server by the one before.
+void connect(const Odbc::Handle& connection, const std::vector<std::string>& strings)
+{
+    for (std::size_t i = 0;; ++i) {
+        std::u16string text = ToWide(strings[i]);
+        try {
+            connection.check(SQLDriverConnectW(connection.get(), nullptr, wide(text),
+                                               static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
+                                               nullptr, SQL_DRIVER_NOPROMPT));
+            return;
+        } catch (const _com_error& error) {
+            if (i + 1 == strings.size() || !KnowsNoSuchServer(error))
+                throw;
+        }
+    }
 }
 
 } // namespace
@@ -67,15 +88,11 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
 
     const SQLHENV environment = m_impl->environment->handle();
     const std::string given(m_impl->connectionString.narrow());
-    std::u16string text =
-        ToWide(AdjustConnectionStringForDriver(environment, given, m_impl->commandTimeout));
     Odbc::Handle connection(SQL_HANDLE_DBC, environment);
     connection.check(SQLSetConnectAttrW(
         connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_impl->connectionTimeout)), 0));
-    connection.check(SQLDriverConnectW(connection.get(), nullptr, wide(text),
-                                       static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                       SQL_DRIVER_NOPROMPT));
+    connect(connection, ConnectionStringsForDriver(environment, given, m_impl->commandTimeout));
     m_impl->fetchMode = FetchModeFor(connection.get());
     m_impl->transfer = TransferForDriver(environment, given);
     m_impl->connection = std::move(connection);

@@ -2,9 +2,7 @@
 
 #include <clocale>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include <langinfo.h>
@@ -27,7 +25,9 @@ constexpr const char* kEncryption = "require";
 // As much of a long text as SQL Server holds, whatever TEXTSIZE the server starts a session
 // with: FreeTDS then sets it at connect, so a long content is never read back cut.
 constexpr const char* kTextSize = "2147483647";
-constexpr const char* kFreeTdsSystemConfig = "/etc/freetds/freetds.conf";
+// FreeTDS's "Unknown host machine name": given a section's name, it answers so, before any
+// connection, when none of its configuration files holds a section of that name.
+constexpr long kFreeTdsUnknownHost = 20013;
 // The longest values the drivers read whole. The SQLite driver reads every value into a
 // buffer of 512 bytes; FreeTDS sends user, password and database in login fields of 128
 // characters. A longer value would reach them cut: another database, another login.
@@ -104,67 +104,6 @@ void set(std::vector<ConnectionAttribute>& attributes, const char* key, std::str
         attributes.push_back({key, std::move(value)});
 }
 
-// The configuration files that FreeTDS reads for a server named by its section: the one the
-// environment names (FREETDSCONF a file, FREETDS the folder of an installation), the user's
-// own, the system's.
-std::vector<std::string> freeTdsConfigFiles()
-{
-    std::vector<std::string> files;
-    if (const char* file = std::getenv("FREETDSCONF"); file && *file)
-        files.emplace_back(file);
-    if (const char* folder = std::getenv("FREETDS"); folder && *folder)
-        files.push_back(std::string(folder) + "/etc/freetds.conf");
-    if (const char* home = std::getenv("HOME"); home && *home)
-        files.push_back(std::string(home) + "/.freetds.conf");
-    files.emplace_back(kFreeTdsSystemConfig);
-    return files;
-}
-
-// A section's name as FreeTDS reads it: the line's blanks around the brackets left out, none
-// inside them.
-bool hasSection(const std::string& file, const std::string& name)
-{
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const auto first = line.find_first_not_of(" \t");
-        const auto last = line.find_last_not_of(" \t\r");
-        if (first == std::string::npos || line[first] != '[' || line[last] != ']')
-            continue;
-        const std::string section = line.substr(first + 1, last - first - 1);
-        if (strcasecmp(section.c_str(), name.c_str()) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Whether the user described the server in FreeTDS's configuration, in a section named as the
-// server is in the settings: its host, port and how its certificate is checked.
-bool describedToFreeTds(const std::string& server)
-{
-    // The settings of every server, not one server's.
-    if (server.empty() || strcasecmp(server.c_str(), "global") == 0)
-        return false;
-    for (const std::string& file : freeTdsConfigFiles()) {
-        if (hasSection(file, server))
-            return true;
-    }
-    return false;
-}
-
-// A server given by its address is reached on the default port unless it names its own; one
-// that the user described in FreeTDS's configuration is reached through that description,
-// which FreeTDS reads only for a server given by its section's name.
-void nameTheServer(std::vector<ConnectionAttribute>& attributes)
-{
-    ConnectionAttribute* server = findAttribute(attributes, "server");
-    if (server && describedToFreeTds(server->value)) {
-        server->key = "Servername";
-        return;
-    }
-    if (!server || server->value.find_first_of(",\\") == std::string::npos)
-        addUnlessSet(attributes, "Port", kDefaultPort);
-}
-
 // The SQLite driver waits for another writer's lock as long as its busy time-out, in
 // milliseconds, and leaves the statement's query time-out unread. A statement with values
 // waits that time twice: when the lock is still held at the end of the first wait, the driver
@@ -213,6 +152,40 @@ std::string formatted(const std::vector<ConnectionAttribute>& attributes, ValueQ
     return *text;
 }
 
+// A server given by its address is reached on the default port unless it names its own.
+void addDefaultPort(std::vector<ConnectionAttribute>& attributes)
+{
+    const ConnectionAttribute* server = findAttribute(attributes, "server");
+    if (!server || server->value.find_first_of(",\\") == std::string::npos)
+        addUnlessSet(attributes, "Port", kDefaultPort);
+}
+
+// FreeTDS reads the user's description of a server, in its own configuration, only for a
+// server named as a section (Servername); the server is named so when the settings name one.
+bool nameAsSection(std::vector<ConnectionAttribute>& attributes)
+{
+    ConnectionAttribute* server = findAttribute(attributes, "server");
+    if (!server || server->value.empty())
+        return false;
+    server->key = "Servername";
+    return true;
+}
+
+std::string forFreeTds(std::vector<ConnectionAttribute> attributes)
+{
+    addUnlessSet(attributes, "TDS_Version", kTdsVersion);
+    set(attributes, "Encryption", kEncryption);
+    addUnlessSet(attributes, "TextSize", kTextSize);
+    refuseLongerLogins(attributes);
+    return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
+}
+
+bool isFreeTds(SQLHENV environment, const std::vector<ConnectionAttribute>& attributes)
+{
+    const auto driver = FindConnectionAttribute(attributes, "driver");
+    return driver && contains(libraryOf(environment, *driver), kFreeTdsLibrary);
+}
+
 } // namespace
 
 std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
@@ -224,12 +197,8 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         return text;
     const std::string library = libraryOf(environment, *driver);
     if (contains(library, kFreeTdsLibrary)) {
-        nameTheServer(attributes);
-        addUnlessSet(attributes, "TDS_Version", kTdsVersion);
-        set(attributes, "Encryption", kEncryption);
-        addUnlessSet(attributes, "TextSize", kTextSize);
-        refuseLongerLogins(attributes);
-        return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
+        addDefaultPort(attributes);
+        return forFreeTds(std::move(attributes));
     }
     if (contains(library, kSqliteLibrary)) {
         addUnlessSet(attributes, "StepAPI", "1");
@@ -242,6 +211,26 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         return formatted(attributes, ValueQuoting::Odbc);
     }
     return text;
+}
+
+std::vector<std::string> ConnectionStringsForDriver(SQLHENV environment, const std::string& text,
+                                                    long commandTimeout)
+{
+    std::vector<std::string> strings;
+    auto attributes = ParseConnectionAttributes(text);
+    if (isFreeTds(environment, attributes) && nameAsSection(attributes))
+        strings.push_back(forFreeTds(std::move(attributes)));
+    strings.push_back(AdjustConnectionStringForDriver(environment, text, commandTimeout));
+    return strings;
+}
+
+bool KnowsNoSuchServer(const _com_error& error)
+{
+    for (const ErrorRecord& record : error.Records()) {
+        if (record.nativeError == kFreeTdsUnknownHost)
+            return true;
+    }
+    return false;
 }
 
 namespace {

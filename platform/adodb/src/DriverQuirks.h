@@ -4,18 +4,20 @@
 // and the string written out as each of them reads it.
 
 #include <string>
+#include <vector>
 
+#include "ComError.h"
 #include "OdbcCall.h"
 
 // - FreeTDS, given a server without a port, never tries the network, and with its protocol
 //   version left to be guessed it ignores the login time-out: it is given SQL Server's default
 //   port 1433 (unless the server names "host,port" or "host\instance") and a fixed TDS version.
 //   Left to itself it only asks for encryption, and sends the login, password and all, in
-//   clear to a server that answers it has none: it is told to require encryption. It reads
-//   no configuration for a server given by its address, so a server whose certificate the
-//   user wants checked is described in FreeTDS's own configuration, in a section named as the
-//   server: such a server is handed to FreeTDS by that name. Its session's TEXTSIZE is set to
-//   the largest, so that no server cuts a long text short.
+//   clear to a server that answers it has none: it is told to require encryption. So told, it
+//   still takes an answer of "the login alone inside TLS", which anyone on the path can make
+//   the answer, and carries the rest of the session in clear; it reports that nowhere that
+//   the component can read, so the component cannot refuse such a session. Its session's
+//   TEXTSIZE is set to the largest, so that no server cuts a long text short.
 // - The SQLite driver keeps a whole result in memory of its own before the first row is
 //   fetched, beside the copy the recordset makes: it is told to pass rows on as they come, as
 //   FreeTDS does. It waits for another writer's lock as long as it is told, twice over for a
@@ -31,6 +33,19 @@
 // a value longer than the driver reads whole.
 std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::string& text,
                                             long commandTimeout = 30);
+
+// The connection strings to give the driver in turn, each adjusted as above: a later one only
+// where the driver refused the one before as naming no server it knows (KnowsNoSuchServer).
+// FreeTDS reads the user's description of a server in its own configuration (where the
+// certificate is checked) only for a server named as a section, and none for one given by
+// its address: the server is first named to FreeTDS as a section, and given by its address
+// only where FreeTDS finds no such section, so that FreeTDS alone decides which applies.
+std::vector<std::string> ConnectionStringsForDriver(SQLHENV environment, const std::string& text,
+                                                    long commandTimeout = 30);
+
+// Whether the driver refused the connection as naming no server that it knows, before it
+// tried any.
+bool KnowsNoSuchServer(const _com_error& error);
 
 // How values travel between the component and a driver.
 struct DriverTransfer

@@ -1,0 +1,245 @@
+// A server described in FreeTDS's own configuration, wherever FreeTDS finds the description and
+// however its section's header is written, has its certificate checked at start-up as FreeTDS
+// reads the description: one that another authority signed is refused, with the connection
+// failure box and the cause on the standard error stream, before the password is sent; one
+// that the described authority signed connects.
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ComObject.h"
+#include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
+#include "FileContents.h"
+#include "LogRecorder.h"
+#include "MessageBoxRecorder.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SettingsFile.h"
+#include "SharedObjectsReset.h"
+#include "TdsTestServer.h"
+
+namespace {
+
+constexpr const char* kCertificates = QUILLORY_SOURCE_DIR "/scripts/test-certificates";
+
+// The home folder that the password database gives for the user, which FreeTDS reads
+// ~/.freetds.conf from whatever HOME says.
+QString databaseHome()
+{
+    return QFile::decodeName(getpwuid(geteuid())->pw_dir);
+}
+
+// Writes the configuration where the row says FreeTDS may find it: "FREETDSCONF" (the file it
+// names), "FREETDS" (etc/freetds.conf in the folder it names), "home" (the password database's
+// home) or "HOME" (the folder HOME names, which FreeTDS does not read).
+QString placeConfiguration(const QString& where, const QString& folder)
+{
+    if (where == "FREETDSCONF") {
+        qputenv("FREETDSCONF", QFile::encodeName(folder + "/freetds.conf"));
+        return folder + "/freetds.conf";
+    }
+    if (where == "FREETDS") {
+        QDir().mkpath(folder + "/etc");
+        qputenv("FREETDS", QFile::encodeName(folder));
+        return folder + "/etc/freetds.conf";
+    }
+    if (where == "home")
+        return databaseHome() + "/.freetds.conf";
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    QDir().mkpath(home);
+    return home + "/.freetds.conf";
+}
+
+// The settings, naming the server as given, "%1" standing for the port.
+void writeSettings(const QString& server, const TdsTestServer& tds)
+{
+    WriteFileBytes(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()),
+                   QString("[DatabaseConfig]\nServer=%1\nDatabase=master\nUser=%2\nPWD=%3\n")
+                       .arg(server.arg(tds.port()))
+                       .arg(QString::fromStdString(tds.user()))
+                       .arg(QString::fromStdString(tds.password()))
+                       .toUtf8());
+}
+
+} // namespace
+
+class TestFreeTdsConf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void certificateIsCheckedAsFreeTdsReadsTheSection_data();
+    void certificateIsCheckedAsFreeTdsReadsTheSection();
+    void settingsWindowTestChecksTheCertificate_data();
+    void settingsWindowTestChecksTheCertificate();
+
+private:
+    // Describes the server in the file under the header, with the signer of its certificate or
+    // another authority as the one to check it by.
+    void describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                  bool signer) const;
+
+    QTemporaryDir m_otherAuthority;
+};
+
+void TestFreeTdsConf::initTestCase()
+{
+    AfxOleInit();
+    QVERIFY(m_otherAuthority.isValid());
+    QCOMPARE(QProcess::execute(kCertificates, {m_otherAuthority.path()}), 0);
+    QVERIFY(databaseHome() != QFile::decodeName(qgetenv("HOME")));
+}
+
+void TestFreeTdsConf::describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                               bool signer) const
+{
+    const QString authority =
+        signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
+    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
+                             .arg(header.arg(tds.port()))
+                             .arg(tds.port())
+                             .arg(authority)
+                             .toUtf8());
+}
+
+void TestFreeTdsConf::cleanup()
+{
+    ResetSharedObjects();
+    QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
+    qunsetenv("FREETDSCONF");
+    qunsetenv("FREETDS");
+}
+
+void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
+{
+    QTest::addColumn<QString>("where");
+    // The section's header and the server in the settings, "%1" standing for the port.
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("server");
+    // Whether the section's "ca file" is the authority that signed the server's certificate.
+    QTest::addColumn<bool>("signer");
+    QTest::addColumn<bool>("connects");
+    const QString address = "127.0.0.1,%1";
+    const QString commented = "[127.0.0.1,%1] ; production";
+    QTest::newRow("a comment after the header, another authority")
+        << "FREETDSCONF" << commented << address << false << false;
+    QTest::newRow("a comment after the header, the signer")
+        << "FREETDSCONF" << commented << address << true << true;
+    QTest::newRow("a comment after a tab, another authority")
+        << "FREETDSCONF"
+        << "[127.0.0.1,%1]\t# production" << address << false << false;
+    QTest::newRow("blanks around the header, another authority")
+        << "FREETDSCONF"
+        << "  [127.0.0.1,%1] \t" << address << false << false;
+    QTest::newRow("blanks around the header, the signer")
+        << "FREETDSCONF"
+        << "  [127.0.0.1,%1] \t" << address << true << true;
+    QTest::newRow("another letter case, another authority") << "FREETDSCONF"
+                                                            << "[LocalHost,%1]"
+                                                            << "localhost,%1" << false << false;
+    QTest::newRow("another letter case, the signer") << "FREETDSCONF"
+                                                     << "[LocalHost,%1]"
+                                                     << "localhost,%1" << true << true;
+    QTest::newRow("in the installation's folder, another authority")
+        << "FREETDS" << commented << address << false << false;
+    QTest::newRow("in the installation's folder, the signer")
+        << "FREETDS" << commented << address << true << true;
+    QTest::newRow("in the password database's home, another authority")
+        << "home" << commented << address << false << false;
+    QTest::newRow("in the password database's home, the signer")
+        << "home" << commented << address << true << true;
+    // FreeTDS reads no section there: the server is reached by its address, unchecked.
+    QTest::newRow("only where HOME points, another authority")
+        << "HOME"
+        << "[127.0.0.1,%1]" << address << false << true;
+}
+
+void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, header);
+    QFETCH(QString, server);
+    QFETCH(bool, signer);
+    QFETCH(bool, connects);
+    const TdsTestServer tds;
+    QTemporaryDir folder;
+    const QString file = placeConfiguration(where, folder.path());
+    if (where == "home" && QFile::exists(file))
+        QSKIP("the user has a ~/.freetds.conf of their own");
+    describe(file, header, tds, signer);
+    const auto removeConfiguration = qScopeGuard([&] { QFile::remove(file); });
+    writeSettings(server, tds);
+    MessageBoxRecorder boxes;
+    const LogRecorder log;
+
+    theApp.ConnectDatabase();
+
+    if (connects) {
+        QCOMPARE(boxes.lines, QStringList());
+        QCOMPARE(tds.events("login").size(), std::size_t(1));
+        return;
+    }
+    QCOMPARE(boxes.lines,
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
+    QCOMPARE(log.lines("quillory.startup"),
+             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: _com_error: "
+                          "0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable "
+                          "to connect to data source; SQLSTATE 01000, native error 20002: "
+                          "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
+    QVERIFY(tds.events("login").empty());
+}
+
+void TestFreeTdsConf::settingsWindowTestChecksTheCertificate_data()
+{
+    QTest::addColumn<bool>("signer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("another authority")
+        << false
+        << "tst_freetdsconf | 请检查系统配置信息,数据库连接失败! | exclamation | OK | owner: "
+           "CDatabaseConfigDlg"
+        << QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: "
+                        "_com_error: 0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL "
+                        "Server]Unable to connect to data source; SQLSTATE 01000, native error "
+                        "20002: [FreeTDS][SQL Server]Adaptive Server connection failed"});
+    QTest::newRow("the signer")
+        << true << "tst_freetdsconf | 连接成功! | exclamation | OK | owner: CDatabaseConfigDlg"
+        << QStringList();
+}
+
+// 测试连接 reaches the server through its section as start-up does.
+void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
+{
+    QFETCH(bool, signer);
+    QFETCH(QString, box);
+    QFETCH(QStringList, lines);
+    const TdsTestServer tds;
+    QTemporaryDir folder;
+    const QString file = placeConfiguration("FREETDSCONF", folder.path());
+    describe(file, "[127.0.0.1,%1] ; production", tds, signer);
+    writeSettings("127.0.0.1,%1", tds);
+    CDatabaseConfigDlg window;
+    window.Create();
+    MessageBoxRecorder boxes;
+    const LogRecorder log;
+
+    ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
+
+    window.EndDialog(IDCANCEL);
+    QCOMPARE(boxes.lines, QStringList({box}));
+    QCOMPARE(log.lines("quillory.settings"), lines);
+}
+
+QTEST_MAIN(TestFreeTdsConf)
+#include "tst_freetdsconf.moc"
