@@ -1,6 +1,7 @@
 #include "StatementRunner.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "AdoErrors.h"
@@ -57,7 +58,9 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
         // The drivers end a text at its first NUL whatever length they are given, and would
         // store the rest of it lost without a word.
         if (value.text().narrow().find('\0') != std::string_view::npos)
-            throw _com_error(E_INVALIDARG);
+            throw _com_error(E_INVALIDARG, "value " + std::to_string(number) +
+                                               " of the statement holds a NUL character, at "
+                                               "which the driver would end it");
         const std::size_t length = value.text().length();
         // The SQL type stays wide whatever the C type: FreeTDS would send a VARCHAR, and the
         // server turn its characters into its own code page.
