@@ -1,6 +1,5 @@
 #include "Quillory.h"
 
-#include <cerrno>
 #include <string>
 
 #include "Ado.h"
@@ -29,15 +28,23 @@ namespace {
 constexpr char16_t kInterfaceLanguages[] = u"zh-CN\0";
 constexpr const char* kConnecting = "CQuilloryApp::ConnectDatabase";
 
-// A settings file too long to be read whole is not read at all, and start-up goes on with every
-// default; nothing else would tell the user why the settings were not taken.
-void reportSettingsFileTooLong(const CString& file)
+// A setting that start-up cannot take as the file holds it, which nothing else would tell the
+// user: a file too long to be read, which every key then says alike and is told once, or a
+// value that no driver can be given.
+class SettingCauses
 {
-    const std::string cause = "cannot read " + file.str() +
-                              ": it is longer than a settings file may be, so every setting "
-                              "takes its default";
-    ReportFailure(Log::kStartup, kConnecting, cause.c_str());
-}
+public:
+    void tell(const std::string& cause)
+    {
+        if (cause.empty() || cause == m_told)
+            return;
+        ReportFailure(Log::kStartup, kConnecting, cause.c_str());
+        m_told = cause;
+    }
+
+private:
+    std::string m_told;
+};
 
 } // namespace
 
@@ -70,13 +77,17 @@ void CQuilloryApp::ConnectDatabase()
 {
     try {
         const CString file = SettingsFileForReading(CurrentAppDirectory());
-        errno = 0;
-        g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
-        if (errno == EFBIG)
-            reportSettingsFileTooLong(file);
-        g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
-        g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
-        g_strPassword = ReadPassword(file);
+        SettingCauses causes;
+        std::string cause;
+        g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer, &cause);
+        causes.tell(cause);
+        g_strDatabase =
+            ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase, &cause);
+        causes.tell(cause);
+        g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser, &cause);
+        causes.tell(cause);
+        g_strPassword = ReadPassword(file, &cause);
+        causes.tell(cause);
         const CString connectionString =
             FormatConnectionString(g_strServer, g_strUser, g_strPassword, g_strDatabase);
 
