@@ -4,6 +4,7 @@
 
 #include "Ado.h"
 #include "AppDirectory.h"
+#include "ConnectionFailure.h"
 #include "DatabaseObjects.h"
 #include "FailureReport.h"
 #include "LogCategories.h"
@@ -46,6 +47,14 @@ private:
     std::string m_told;
 };
 
+// The line, and the cause kept for the commands that will find no connection.
+void reportConnectionFailure()
+{
+    const std::string cause = CurrentFailureCause();
+    ReportFailure(Log::kStartup, kConnecting, cause.c_str());
+    KeepConnectionFailure(cause);
+}
+
 } // namespace
 
 CQuilloryApp theApp;
@@ -75,6 +84,8 @@ BOOL CQuilloryApp::InitInstance()
 
 void CQuilloryApp::ConnectDatabase()
 {
+    // A cause belongs to the step that found it.
+    KeepConnectionFailure({});
     try {
         const CString file = SettingsFileForReading(CurrentAppDirectory());
         SettingCauses causes;
@@ -94,10 +105,10 @@ void CQuilloryApp::ConnectDatabase()
         OpenDatabaseObjects(connectionString, g_pConnection, g_pCommand, g_pRecordset,
                             g_pRecordset2);
     } catch (const _com_error&) {
-        ReportFailure(Log::kStartup, kConnecting);
+        reportConnectionFailure();
         MessageBoxA(nullptr, Text::kConnectionFailed, Text::kConnectionFailedCaption, MB_OK);
     } catch (...) {
-        ReportFailure(Log::kStartup, kConnecting);
+        reportConnectionFailure();
         AfxMessageBox(Text::kSystemError);
     }
 }
