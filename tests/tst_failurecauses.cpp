@@ -252,8 +252,9 @@ void TestFailureCauses::valueTheDriverCannotTake()
     QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("操作失败")}));
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::OnAdd failed: _com_error: "
-                          "0x80070057: value 2 of the statement holds a NUL character, at "
-                          "which the driver would end it"}));
+                          "0x80070057: value 2 of \"INSERT INTO Article (Title, Body, Author, "
+                          "CategoryId) VALUES (?, ?, ?, ?)\" holds a NUL character, at which "
+                          "the driver would end it"}));
 }
 
 // The second row's title was written past the program by another one: the load names its
