@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
 #include "FileContents.h"
@@ -88,6 +89,7 @@ private slots:
     void cleanup();
     void commandWithoutConnection_data();
     void commandWithoutConnection();
+    void categoryEditorWithoutConnection();
     void settingNotUtf8_data();
     void settingNotUtf8();
     void settingTheDriverCannotTake();
@@ -172,6 +174,32 @@ void TestFailureCauses::commandWithoutConnection()
                           "0x80004003: " +
                               none,
                           "quillory.articles: " + command + " failed: " + none}));
+}
+
+// The editor's list and its check for a name that exists say the same of the connection.
+void TestFailureCauses::categoryEditorWithoutConnection()
+{
+    ScratchDatabase db;
+    m_secrets << QString::fromStdString(db.password.str());
+    MessageBoxRecorder boxes;
+    connectRefused(db);
+    CCategoryDlg editor;
+    editor.Create();
+    QLineEdit& name = DialogEdit(editor, IDC_EDIT_CATEGORY_NAME);
+    QTest::keyClicks(&name, "new");
+    ClickDialogControl(editor, IDC_BUTTON_CATEGORY_ADD);
+    editor.EndDialog(IDCANCEL);
+
+    const QString editorBox = "tst_failurecauses | %1 | exclamation | OK | owner: CCategoryDlg";
+    QCOMPARE(boxes.lines,
+             QStringList({kConnectionFailedBox, editorBox.arg("数据加载失败"),
+                          editorBox.arg("出错"), editorBox.arg("添加失败,已存在相同项")}));
+    const QString none = "_com_error: 0x80004003: there is no connection: the connection at "
+                         "start failed: " +
+                         refusedLogin(db);
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + none,
+                          "quillory.categories: CCategoryDlg::CategoryExists failed: " + none}));
 }
 
 void TestFailureCauses::settingNotUtf8_data()
