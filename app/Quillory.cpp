@@ -1,10 +1,10 @@
 #include "Quillory.h"
 
-#include <cerrno>
 #include <string>
 
 #include "Ado.h"
 #include "AppDirectory.h"
+#include "ConnectionFailure.h"
 #include "DatabaseObjects.h"
 #include "FailureReport.h"
 #include "LogCategories.h"
@@ -29,14 +29,30 @@ namespace {
 constexpr char16_t kInterfaceLanguages[] = u"zh-CN\0";
 constexpr const char* kConnecting = "CQuilloryApp::ConnectDatabase";
 
-// A settings file too long to be read whole is not read at all, and start-up goes on with every
-// default; nothing else would tell the user why the settings were not taken.
-void reportSettingsFileTooLong(const CString& file)
+// A setting that start-up cannot take as the file holds it, which nothing else would tell the
+// user: a file too long to be read, which every key then says alike and is told once, or a
+// value that no driver can be given.
+class SettingCauses
 {
-    const std::string cause = "cannot read " + file.str() +
-                              ": it is longer than a settings file may be, so every setting "
-                              "takes its default";
+public:
+    void tell(const std::string& cause)
+    {
+        if (cause.empty() || cause == m_told)
+            return;
+        ReportFailure(Log::kStartup, kConnecting, cause.c_str());
+        m_told = cause;
+    }
+
+private:
+    std::string m_told;
+};
+
+// The line, and the cause kept for the commands that will find no connection.
+void reportConnectionFailure()
+{
+    const std::string cause = CurrentFailureCause();
     ReportFailure(Log::kStartup, kConnecting, cause.c_str());
+    KeepConnectionFailure(cause);
 }
 
 } // namespace
@@ -68,25 +84,31 @@ BOOL CQuilloryApp::InitInstance()
 
 void CQuilloryApp::ConnectDatabase()
 {
+    // A cause belongs to the step that found it.
+    KeepConnectionFailure({});
     try {
         const CString file = SettingsFileForReading(CurrentAppDirectory());
-        errno = 0;
-        g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer);
-        if (errno == EFBIG)
-            reportSettingsFileTooLong(file);
-        g_strDatabase = ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase);
-        g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser);
-        g_strPassword = ReadPassword(file);
+        SettingCauses causes;
+        std::string cause;
+        g_strServer = ReadSetting(file, Settings::kServerKey, Settings::kDefaultServer, &cause);
+        causes.tell(cause);
+        g_strDatabase =
+            ReadSetting(file, Settings::kDatabaseKey, Settings::kDefaultDatabase, &cause);
+        causes.tell(cause);
+        g_strUser = ReadSetting(file, Settings::kUserKey, Settings::kDefaultUser, &cause);
+        causes.tell(cause);
+        g_strPassword = ReadPassword(file, &cause);
+        causes.tell(cause);
         const CString connectionString =
             FormatConnectionString(g_strServer, g_strUser, g_strPassword, g_strDatabase);
 
         OpenDatabaseObjects(connectionString, g_pConnection, g_pCommand, g_pRecordset,
                             g_pRecordset2);
     } catch (const _com_error&) {
-        ReportFailure(Log::kStartup, kConnecting);
+        reportConnectionFailure();
         MessageBoxA(nullptr, Text::kConnectionFailed, Text::kConnectionFailedCaption, MB_OK);
     } catch (...) {
-        ReportFailure(Log::kStartup, kConnecting);
+        reportConnectionFailure();
         AfxMessageBox(Text::kSystemError);
     }
 }

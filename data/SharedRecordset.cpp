@@ -1,6 +1,20 @@
 #include "SharedRecordset.h"
 
+#include "ConnectionFailure.h"
 #include "SharedObjects.h"
+
+namespace {
+
+// Without it start-up made no connection: the call through the empty pointer fails as ever,
+// saying so and why. Every statement begins here, and the rest only follows one that ran.
+Recordset& sharedRecordset()
+{
+    if (!g_pRecordset)
+        throw _com_error(E_POINTER, NoConnectionCause());
+    return *g_pRecordset.GetInterfacePtr();
+}
+
+} // namespace
 
 bool SharedRecordsetExists()
 {
@@ -9,13 +23,13 @@ bool SharedRecordsetExists()
 
 void CloseSharedRecordset()
 {
-    g_pRecordset->Close();
+    sharedRecordset().Close();
 }
 
 void OpenSharedRecordset(const BoundStatement& statement)
 {
-    g_pRecordset->Open(statement, g_pConnection.GetInterfacePtr(), adOpenKeyset, adLockOptimistic,
-                       adCmdText);
+    sharedRecordset().Open(statement, g_pConnection.GetInterfacePtr(), adOpenKeyset,
+                           adLockOptimistic, adCmdText);
 }
 
 void RunStatement(const BoundStatement& statement)

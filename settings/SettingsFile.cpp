@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -37,15 +38,36 @@ CString cutToValueLimit(const std::string& value)
     return CString(value.substr(0, WholeCharacterPrefix(value, kValueBuffer - 1)));
 }
 
+// Why a value read cannot be used as it is, given why its file was not read; empty when it can.
+// The value itself is never quoted: it may be the password.
+std::string causeFor(const CString& filePath, const char* key, std::string_view value,
+                     const std::string& unread)
+{
+    if (!unread.empty())
+        return "cannot read " + filePath.str() + ": " + unread +
+               ", so every setting takes its default";
+    if (!IsWellFormedUtf8(value))
+        return std::string(key) + " in " + filePath.str() +
+               " is not UTF-8, the system code page, so it cannot reach the driver";
+    return {};
+}
+
+void giveCause(std::string* cause, std::string found)
+{
+    if (cause)
+        *cause = std::move(found);
+}
+
 // Reads a value however long it is, growing the buffer until the value fits; a value of a
 // gigabyte or more is taken as its first gigabyte.
-std::string readWhole(const CString& filePath, const char* key, const char* defaultValue)
+std::string readWhole(const CString& filePath, const char* key, const char* defaultValue,
+                      std::string& unread)
 {
     constexpr DWORD kLargest = 1u << 30;
     for (DWORD size = 1024;; size *= 4) {
         std::vector<char> buffer(size);
-        const DWORD length = GetPrivateProfileStringA(Settings::kSection, key, defaultValue,
-                                                      buffer.data(), size, filePath);
+        const DWORD length = ReadPrivateProfileString(Settings::kSection, key, defaultValue,
+                                                      buffer.data(), size, filePath, unread);
         if (length + 4 < size || size >= kLargest)
             return std::string(buffer.data(), length);
     }
@@ -101,22 +123,28 @@ CString SettingsFilePath(const CString& appDirectory)
     return appDirectory + Settings::kFileName;
 }
 
-CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue)
+CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue,
+                    std::string* cause)
 {
     char buffer[kValueBuffer];
-    GetPrivateProfileStringA(Settings::kSection, key, defaultValue, buffer, kValueBuffer, filePath);
+    std::string unread;
+    ReadPrivateProfileString(Settings::kSection, key, defaultValue, buffer, kValueBuffer, filePath,
+                             unread);
+    giveCause(cause, causeFor(filePath, key, buffer, unread));
     return CString(buffer);
 }
 
-CString ReadPassword(const CString& filePath)
+CString ReadPassword(const CString& filePath, std::string* cause)
 {
+    std::string unread;
     const std::string stored =
-        readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword);
+        readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword, unread);
     std::string plain;
     const bool opened = unprotect(stored, plain);
     // One result, returned in place, so that no copy of it is left behind unwiped.
     CString password = cutToValueLimit(opened ? plain : stored);
     WipeText(plain);
+    giveCause(cause, causeFor(filePath, Settings::kPasswordKey, password.str(), unread));
     return password;
 }
 

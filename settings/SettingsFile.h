@@ -4,6 +4,7 @@
 // protected form of the password, and the connection string made from the four values.
 
 #include <optional>
+#include <string>
 
 #include "CString.h"
 
@@ -27,10 +28,15 @@ extern const char* const kDefaultPassword;
 // SettingsStore.h says when that file is the one read and written.
 CString SettingsFilePath(const CString& appDirectory);
 
-// One value, at most 99 bytes of it; the default when the key is absent.
-CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue);
+// One value, at most 99 bytes of it; the default when the key is absent. cause, when given,
+// says in words why the value is not the file's or cannot reach a driver as it is: a file too
+// long to be read, whose every key takes its default, or a value that is not UTF-8, the system
+// code page; it is left empty otherwise.
+CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue,
+                    std::string* cause = nullptr);
 // The password: read whole, unprotected when it is in protected form, then cut to 99 bytes.
-CString ReadPassword(const CString& filePath);
+// cause as for ReadSetting.
+CString ReadPassword(const CString& filePath, std::string* cause = nullptr);
 
 // Whether the value can be stored whole on its line: one with a line break is refused, and so
 // is one with a NUL, which would end it there.

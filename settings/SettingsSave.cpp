@@ -1,6 +1,7 @@
 #include "SettingsSave.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "SettingsFile.h"
 #include "SettingsStore.h"
@@ -34,12 +35,13 @@ void SettingsSave::Write(const char* key, const CString& value)
         m_refused = true;
 }
 
-bool SettingsSave::Commit()
+bool SettingsSave::Commit(std::string* cause)
 {
     if (m_refused) {
-        // A value that the file cannot keep, as the system's last error would say it.
-        errno = EINVAL;
+        // A value that the file cannot keep, as the system would say it.
+        if (cause)
+            *cause = std::strerror(EINVAL);
         return false;
     }
-    return m_update.Commit() != FALSE;
+    return m_update.Commit(cause) != FALSE;
 }

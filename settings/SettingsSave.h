@@ -5,6 +5,8 @@
 // once, so that a save that cannot store one of them leaves the file as it was, and a first
 // save into the user's own copy that fails leaves no copy.
 
+#include <string>
+
 #include "CString.h"
 #include "PrivateProfile.h"
 
@@ -18,8 +20,9 @@ public:
 
     // A value that does not fit the file (SettingFitsTheFile) fails the save.
     void Write(const char* key, const CString& value);
-    // False when the file could not be replaced with every value written; errno then says why.
-    bool Commit();
+    // False when the file could not be replaced with every value written; cause, when given,
+    // then says why in the system's words.
+    bool Commit(std::string* cause = nullptr);
 
 private:
     CString m_file;

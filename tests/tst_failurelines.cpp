@@ -446,9 +446,19 @@ void TestFailureLines::markedRowCommandFailure()
     fixture.clickButton(command == "no recordset" ? IDC_BUTTON_MODIFY : IDC_BUTTON_DELETE);
 
     if (command == "no recordset") {
-        QCOMPARE(m_log->lines("quillory.articles").last(),
-                 QString("quillory.articles: CQuilloryDlg::OnModify failed: no shared recordset: "
-                         "the connection failed at start"));
+        // Start-up's cause, repeated.
+        const QStringList startup = m_log->lines("quillory.startup");
+        QCOMPARE(startup.size(), 1);
+        const QString none = "there is no connection: the connection at start failed: " +
+                             startup[0].section(" failed: ", 1);
+        QCOMPARE(m_log->lines("quillory.articles"),
+                 QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: "
+                              "_com_error: 0x80004003: " +
+                                  none,
+                              "quillory.articles: CQuilloryDlg::LoadCategories failed: "
+                              "_com_error: 0x80004003: " +
+                                  none,
+                              "quillory.articles: CQuilloryDlg::OnModify failed: " + none}));
         return;
     }
     db.renameTable("Away", "Article");

@@ -1,5 +1,7 @@
 // The private-profile functions on small files: what is read, and what a write keeps.
 
+#include <string>
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -44,6 +46,8 @@ private slots:
     void writeKeepsPermissions_data();
     void writeKeepsPermissions();
     void bareNameLivesInConfigurationFolder();
+    void readSaysWhyAFileIsNotRead();
+    void commitSaysWhyItFailed();
 
 private:
     QTemporaryDir m_dir;
@@ -300,6 +304,55 @@ void TestPrivateProfile::bareNameLivesInConfigurationFolder()
     QCOMPARE(ReadFileBytes(config.filePath("Login.ini")),
              QByteArray("[DatabaseConfig]\nServer=bare\n"));
     QCOMPARE(get("Login.ini", "Server"), QByteArray("bare"));
+}
+
+// A file too long to be read whole gives the defaults, and says so; a missing one is no failure.
+void TestPrivateProfile::readSaysWhyAFileIsNotRead()
+{
+    char buffer[100];
+    std::string cause = "left from before";
+    QCOMPARE(ReadPrivateProfileString("DatabaseConfig", "Server", "<default>", buffer,
+                                      sizeof buffer, m_path.toUtf8().constData(), cause),
+             DWORD(9));
+    QCOMPARE(cause, std::string());
+
+    WriteFileBytes(m_path, "[DatabaseConfig]\nServer=" + QByteArray(8 << 20, 'x') + "\n");
+    QCOMPARE(ReadPrivateProfileString("DatabaseConfig", "Server", "<default>", buffer,
+                                      sizeof buffer, m_path.toUtf8().constData(), cause),
+             DWORD(9));
+    QCOMPARE(QByteArray(buffer), QByteArray("<default>"));
+    QCOMPARE(cause, std::string("it is longer than a settings file may be"));
+
+    WriteFileBytes(m_path, "[DatabaseConfig]\nServer=s\n");
+    QCOMPARE(ReadPrivateProfileString("DatabaseConfig", "Server", "<default>", buffer,
+                                      sizeof buffer, m_path.toUtf8().constData(), cause),
+             DWORD(1));
+    QCOMPARE(cause, std::string());
+}
+
+// In the system's words; the file stays as it was.
+void TestPrivateProfile::commitSaysWhyItFailed()
+{
+    const QByteArray old = "[DatabaseConfig]\nUser=u\n";
+    WriteFileBytes(m_path, old);
+    QCOMPARE(chmod(m_path.toUtf8().constData(), 0444), 0);
+    const auto writable = qScopeGuard([&] { chmod(m_path.toUtf8().constData(), 0644); });
+    std::string cause;
+    {
+        PrivateProfileUpdate update(m_path.toUtf8().constData());
+        update.WriteString("DatabaseConfig", "User", "new");
+        QCOMPARE(update.Commit(&cause), FALSE);
+    }
+    QCOMPARE(cause, std::string("Permission denied"));
+
+    QCOMPARE(chmod(m_path.toUtf8().constData(), 0644), 0);
+    {
+        PrivateProfileUpdate update(m_path.toUtf8().constData());
+        update.WriteString("DatabaseConfig", "User", "two\nlines");
+        QCOMPARE(update.Commit(&cause), FALSE);
+    }
+    QCOMPARE(cause, std::string("Invalid argument"));
+    QCOMPARE(ReadFileBytes(m_path), old);
 }
 
 QTEST_GUILESS_MAIN(TestPrivateProfile)

@@ -1,7 +1,5 @@
 #include "DatabaseConfigDlg.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "Ado.h"
@@ -30,13 +28,10 @@ namespace {
 constexpr const char* kSaving = "CDatabaseConfigDlg::OnOK";
 constexpr const char* kTesting = "CDatabaseConfigDlg::OnTestConnection";
 
-// The write that failed, with the system's word on its last failed call, if it made one.
-void reportWriteFailure(const CString& file)
+// The write that failed, with the system's word on why.
+void reportWriteFailure(const CString& file, const std::string& why)
 {
-    const int error = errno;
-    std::string cause = "cannot write " + file.str();
-    if (error != 0)
-        cause.append(" (").append(std::strerror(error)).append(")");
+    const std::string cause = "cannot write " + file.str() + " (" + why + ")";
     ReportFailure(Log::kSettings, kSaving, cause.c_str());
 }
 
@@ -115,9 +110,10 @@ bool CDatabaseConfigDlg::SaveSettings() const
     save.Write(Settings::kDatabaseKey, m_strDatabase);
     save.Write(Settings::kUserKey, m_strUser);
     save.Write(Settings::kPasswordKey, *storedPassword);
-    const bool written = save.Commit();
+    std::string why;
+    const bool written = save.Commit(&why);
     if (!written)
-        reportWriteFailure(save.File());
+        reportWriteFailure(save.File(), why);
     return written;
 }
 

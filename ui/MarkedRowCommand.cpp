@@ -1,5 +1,6 @@
 #include "MarkedRowCommand.h"
 
+#include "ConnectionGuard.h"
 #include "MessageBox.h"
 #include "PromptBox.h"
 #include "SharedRecordset.h"
@@ -18,12 +19,9 @@ void ChangeAndReload(const BoundStatement& change, const LogCategory& category, 
                      const std::function<void()>& reload)
 {
     // The close stands before the guarded part and can fail only when start-up created no
-    // shared recordset; the command then fails as its statement would.
-    if (!SharedRecordsetExists()) {
-        ReportFailure(category, command, "no shared recordset: the connection failed at start");
-        AfxMessageBox(Text::kFailed);
+    // shared recordset.
+    if (!SharedRecordsetAtHand(category, command))
         return;
-    }
     CloseSharedRecordset();
     try {
         OpenSharedRecordset(change);

@@ -2,6 +2,7 @@
 
 #include "AccessibleName.h"
 #include "CategoryDlg.h"
+#include "ConnectionGuard.h"
 #include "DatabaseConfigDlg.h"
 #include "FailureReport.h"
 #include "LogCategories.h"
@@ -128,13 +129,16 @@ std::int32_t CQuilloryDlg::SelectedCategoryId() const
 }
 
 // Add checks nothing and asks nothing: empty fields and a missing category go to the database
-// as they are, and a refusal there ends in the failure box.
+// as they are, and a refusal there ends in the failure box. Without a connection it fails as
+// Modify and Delete do.
 void CQuilloryDlg::OnAdd()
 {
     const CString title = EditText(IDC_EDIT_TITLE);
     const CString content = EditText(IDC_EDIT_CONTENT);
     const CString author = EditText(IDC_EDIT_AUTHOR);
     const std::int32_t categoryId = SelectedCategoryId();
+    if (!SharedRecordsetAtHand(Log::kArticles, "CQuilloryDlg::OnAdd"))
+        return;
     try {
         RunStatement(ArticleInsert(title, content, author, categoryId));
         ShowPrompt(*this, Text::kSucceededPrompt);

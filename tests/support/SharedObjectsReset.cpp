@@ -1,5 +1,6 @@
 #include "SharedObjectsReset.h"
 
+#include "ConnectionFailure.h"
 #include "SharedObjects.h"
 
 void ResetSharedObjects()
@@ -10,4 +11,5 @@ void ResetSharedObjects()
     g_pConnection.Release();
     for (CString* text : {&g_strServer, &g_strDatabase, &g_strUser, &g_strPassword})
         text->Empty();
+    KeepConnectionFailure({});
 }

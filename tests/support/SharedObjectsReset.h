@@ -1,4 +1,5 @@
 #pragma once
 
-// Empties the program's shared database objects and texts, as before start-up.
+// Empties the program's shared database objects and texts, and forgets why start-up found no
+// connection, as before start-up.
 void ResetSharedObjects();

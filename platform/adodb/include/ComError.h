@@ -20,12 +20,15 @@ class _com_error : public std::exception
 {
 public:
     explicit _com_error(HRESULT hr, std::vector<ErrorRecord> records = {});
+    // A failure that the component found itself, with its cause in words.
+    _com_error(HRESULT hr, const std::string& description);
 
     HRESULT Error() const;
     const std::vector<ErrorRecord>& Records() const;
     // True when any record carries this SQLSTATE.
     bool HasState(const std::string& sqlState) const;
-    // The HRESULT, then each record's SQLSTATE, native error and message, as plain text.
+    // The HRESULT, then its cause in words: the description given, else each record's SQLSTATE,
+    // native error and message, else, with no record, what the HRESULT means.
     const char* what() const noexcept override;
 
 private:

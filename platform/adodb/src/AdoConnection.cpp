@@ -82,7 +82,8 @@ void Connection::Open(const _bstr_t& connectionString, const _bstr_t& user, cons
         throw _com_error(adErrObjectOpen);
     // The program always opens with the connection string set before.
     if (!user.narrow().empty() || !password.narrow().empty() || options != 0)
-        throw _com_error(E_INVALIDARG);
+        throw _com_error(E_INVALIDARG, "Open takes the user, the password and the options from "
+                                       "the connection string alone");
     if (!connectionString.narrow().empty())
         m_impl->connectionString = connectionString;
 

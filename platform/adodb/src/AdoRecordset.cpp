@@ -1,5 +1,6 @@
 #include <limits>
 #include <new>
+#include <string>
 
 #include <malloc.h>
 
@@ -110,7 +111,8 @@ void Recordset::Open(const BoundStatement& source, Connection* activeConnection,
         throw _com_error(adErrObjectOpen);
     if (!activeConnection || cursorType != adOpenKeyset || lockType != adLockOptimistic ||
         options != adCmdText)
-        throw _com_error(E_INVALIDARG);
+        throw _com_error(E_INVALIDARG, "Open takes a connection, a keyset cursor, optimistic "
+                                       "locking and command text alone");
     const Connection::Impl& connection = activeConnection->impl();
     if (!connection.open)
         throw _com_error(adErrObjectClosed);
@@ -179,7 +181,9 @@ Fields::Fields(const Recordset& recordset) : m_recordset(recordset) {}
 Field* Fields::GetItem(long index)
 {
     if (index < 0 || index >= GetCount())
-        throw _com_error(E_INVALIDARG);
+        throw _com_error(E_INVALIDARG, "no column at position " + std::to_string(index) +
+                                           " (from 0): the result has " +
+                                           std::to_string(GetCount()) + " columns");
     while (static_cast<long>(m_items.size()) <= index)
         m_items.emplace_back(m_recordset, static_cast<long>(m_items.size()));
     return &m_items[static_cast<std::size_t>(index)];

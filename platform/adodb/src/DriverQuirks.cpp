@@ -33,7 +33,7 @@ constexpr long kFreeTdsUnknownHost = 20013;
 // characters. A longer value would reach them cut: another database, another login.
 constexpr std::size_t kSqliteLongestValueBytes = 511;
 constexpr std::size_t kFreeTdsLongestLoginChars = 128;
-constexpr const char* kFreeTdsLoginKeys[] = {"uid", "pwd", "database"};
+constexpr const char* kFreeTdsLoginKeys[] = {"UID", "PWD", "DATABASE"};
 
 std::string narrow(const SQLWCHAR* text, SQLSMALLINT chars)
 {
@@ -127,12 +127,16 @@ std::size_t utf16Length(const std::string& text)
     return wide ? wide->size() : text.size();
 }
 
+// Each names the value it refuses by its key, never by what it holds: it may be the password.
 void refuseLongerLogins(const std::vector<ConnectionAttribute>& attributes)
 {
     for (const char* key : kFreeTdsLoginKeys) {
         const auto value = FindConnectionAttribute(attributes, key);
         if (value && utf16Length(*value) > kFreeTdsLongestLoginChars)
-            throw _com_error(E_INVALIDARG);
+            throw _com_error(E_INVALIDARG, std::string("the connection string's ") + key +
+                                               " is longer than the " +
+                                               std::to_string(kFreeTdsLongestLoginChars) +
+                                               " characters that FreeTDS sends whole");
     }
 }
 
@@ -140,16 +144,22 @@ void refuseLongerValues(const std::vector<ConnectionAttribute>& attributes, std:
 {
     for (const ConnectionAttribute& attribute : attributes) {
         if (attribute.value.size() > bytes)
-            throw _com_error(E_INVALIDARG);
+            throw _com_error(E_INVALIDARG, "the connection string's " + attribute.key +
+                                               " is longer than the " + std::to_string(bytes) +
+                                               " bytes that the SQLite driver reads whole");
     }
 }
 
-std::string formatted(const std::vector<ConnectionAttribute>& attributes, ValueQuoting quoting)
+std::string formatted(const std::vector<ConnectionAttribute>& attributes, ValueQuoting quoting,
+                      const char* driver)
 {
-    const std::optional<std::string> text = FormatConnectionAttributes(attributes, quoting);
-    if (!text)
-        throw _com_error(E_INVALIDARG);
-    return *text;
+    for (const ConnectionAttribute& attribute : attributes) {
+        if (!FormatConnectionAttributes({attribute}, quoting))
+            throw _com_error(E_INVALIDARG, "the connection string's " + attribute.key +
+                                               " holds characters that " + driver +
+                                               " would not read back as they are");
+    }
+    return *FormatConnectionAttributes(attributes, quoting);
 }
 
 // A server given by its address is reached on the default port unless it names its own.
@@ -177,7 +187,7 @@ std::string forFreeTds(std::vector<ConnectionAttribute> attributes)
     set(attributes, "Encryption", kEncryption);
     addUnlessSet(attributes, "TextSize", kTextSize);
     refuseLongerLogins(attributes);
-    return formatted(attributes, ValueQuoting::BracesEndAtFirstClose);
+    return formatted(attributes, ValueQuoting::BracesEndAtFirstClose, "FreeTDS");
 }
 
 bool isFreeTds(SQLHENV environment, const std::vector<ConnectionAttribute>& attributes)
@@ -204,11 +214,11 @@ std::string AdjustConnectionStringForDriver(SQLHENV environment, const std::stri
         addUnlessSet(attributes, "StepAPI", "1");
         addUnlessSet(attributes, "Timeout", busyTimeout(commandTimeout));
         refuseLongerValues(attributes, kSqliteLongestValueBytes);
-        return formatted(attributes, ValueQuoting::NoBraces);
+        return formatted(attributes, ValueQuoting::NoBraces, "the SQLite driver");
     }
     if (contains(library, kPostgreSqlLibrary)) {
         addUnlessSet(attributes, "UseDeclareFetch", "0");
-        return formatted(attributes, ValueQuoting::Odbc);
+        return formatted(attributes, ValueQuoting::Odbc, "the PostgreSQL driver");
     }
     return text;
 }

@@ -29,6 +29,54 @@ void readInteger(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& r
     indicator == SQL_NULL_DATA ? rows.addNull() : rows.addInteger(value);
 }
 
+// A text that the program's texts cannot hold as it came, in the column numbered from 1.
+struct MalformedText
+{
+    SQLUSMALLINT column;
+    const char* why;
+};
+
+constexpr const char* kNotUtf8 = "is not well-formed UTF-8";
+constexpr const char* kLoneSurrogate = "holds half of a UTF-16 pair without the other half";
+
+// The column's name as the result gives it, for a failure line; empty when it has none.
+std::string columnName(const Odbc::Handle& statement, SQLUSMALLINT column)
+{
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLColAttributeW(statement.get(), column, SQL_DESC_NAME, name, sizeof name,
+                                        &bytes, nullptr)))
+        return {};
+    const std::size_t units = std::min<std::size_t>(bytes / sizeof(SQLWCHAR), std::size(name) - 1);
+    return WideToMultiByte(std::u16string_view(reinterpret_cast<const char16_t*>(name), units));
+}
+
+// Ends the reading of a result whose row, numbered from 1, holds the text.
+[[noreturn]] void refuse(const Odbc::Handle& statement, std::size_t row, const MalformedText& text)
+{
+    const std::string name = columnName(statement, text.column);
+    throw _com_error(DB_E_CANTCONVERTVALUE, "the text in column " + std::to_string(text.column) +
+                                                (name.empty() ? "" : " (" + name + ")") +
+                                                " of row " + std::to_string(row) + " " + text.why);
+}
+
+// The same for the first text that is not well-formed UTF-8 among the last rows added to the
+// store, which follow the rows of the result read before them.
+[[noreturn]] void refuseMalformedUtf8(const Odbc::Handle& statement, const RowStore& rows,
+                                      std::size_t added, std::size_t readBefore)
+{
+    const std::size_t first = rows.rowCount() - added;
+    for (std::size_t row = first; row < rows.rowCount(); ++row) {
+        for (int column = 0; column < rows.columnCount(); ++column) {
+            const _variant_t value = rows.value(row, column);
+            if (value.vt() == VT_BSTR && !IsWellFormedUtf8(value.text().narrow()))
+                refuse(statement, readBefore + row - first + 1,
+                       {static_cast<SQLUSMALLINT>(column + 1), kNotUtf8});
+        }
+    }
+    throw _com_error(DB_E_CANTCONVERTVALUE, "a text of the result is not well-formed UTF-8");
+}
+
 void readReal(const Odbc::Handle& statement, SQLUSMALLINT column, RowStore& rows)
 {
     double value = 0;
@@ -94,16 +142,16 @@ public:
         return m_utf8 ? sizeof(char) : sizeof(SQLWCHAR);
     }
 
-    // Stores a text that came whole in a buffer. A wide text that holds a surrogate without its
-    // pair could only be stored changed, and a modify would write the change back: it fails
-    // the reading, as UTF-8 that is not well-formed does.
-    void store(const void* text, std::size_t bytes, RowStore& rows)
+    // Stores a text of the column that came whole in a buffer. A wide text that holds a
+    // surrogate without its pair could only be stored changed, and a modify would write the
+    // change back: it fails the reading, as UTF-8 that is not well-formed does.
+    void store(const void* text, std::size_t bytes, SQLUSMALLINT column, RowStore& rows)
     {
         if (!m_utf8) {
             if (!WideToMultiByte(std::u16string_view(static_cast<const char16_t*>(text),
                                                      bytes / sizeof(char16_t)),
                                  m_narrow))
-                throw _com_error(DB_E_CANTCONVERTVALUE);
+                throw MalformedText{column, kLoneSurrogate};
             text = m_narrow.data();
             bytes = m_narrow.size();
         }
@@ -135,15 +183,14 @@ public:
             return;
         }
         m_wide.resize(units);
-        store(m_wide.data(), units * sizeof(char16_t), rows);
+        store(m_wide.data(), units * sizeof(char16_t), column, rows);
     }
 
-    // Raises for UTF-8 from the driver added since the store held the given bytes of text that
-    // is not well-formed: the texts turned from UTF-16 are.
-    void checkAdded(const RowStore& rows, std::size_t textBytesBefore) const
+    // Whether the UTF-8 from the driver added since the store held the given bytes of text is
+    // well-formed: the texts turned from UTF-16 are.
+    bool addedWellFormed(const RowStore& rows, std::size_t textBytesBefore) const
     {
-        if (m_check && !rows.textsWellFormedFrom(textBytesBefore))
-            throw _com_error(DB_E_CANTCONVERTVALUE);
+        return !m_check || rows.textsWellFormedFrom(textBytesBefore);
     }
 
 private:
@@ -256,7 +303,8 @@ private:
     {
         if (indicator != SQL_NO_TOTAL &&
             static_cast<std::size_t>(indicator) <= kBoundTextUnits * m_texts.unitSize()) {
-            m_texts.store(text(column, m_row), static_cast<std::size_t>(indicator), rows);
+            m_texts.store(text(column, m_row), static_cast<std::size_t>(indicator),
+                          static_cast<SQLUSMALLINT>(column + 1), rows);
             return;
         }
         if (m_rows > 1)
@@ -335,13 +383,21 @@ bool ResultReader::read(std::size_t count, RowStore& rows)
 {
     const std::size_t textBytesBefore = rows.textBytes();
     bool ended = false;
-    for (std::size_t row = 0; row < count && !ended; ++row) {
+    std::size_t added = 0;
+    for (; added < count && !ended; ++added) {
         ended = !nextRow();
-        if (!ended)
+        if (ended)
+            break;
+        try {
             store(rows);
+        } catch (const MalformedText& text) {
+            refuse(m_statement, m_rowsRead + added + 1, text);
+        }
     }
-    m_texts->checkAdded(rows, textBytesBefore);
     rows.seal();
+    if (!m_texts->addedWellFormed(rows, textBytesBefore))
+        refuseMalformedUtf8(m_statement, rows, added, m_rowsRead);
+    m_rowsRead += added;
     if (ended) {
         m_bound.reset();
         m_statement.reset();

@@ -45,7 +45,7 @@ class TextReader;
 // its last row has been read, and is closed then, so that nothing of it holds the connection.
 // Texts are kept as UTF-8 however the driver hands them over; one that UTF-8 cannot hold as it
 // came (UTF-8 that is not well-formed, a wide text with a lone surrogate) raises
-// DB_E_CANTCONVERTVALUE rather than arrive changed.
+// DB_E_CANTCONVERTVALUE rather than arrive changed, naming its column and row.
 class ResultReader
 {
 public:
@@ -66,4 +66,6 @@ private:
     std::vector<ColumnKind> m_kinds;
     std::unique_ptr<TextReader> m_texts;
     std::unique_ptr<BoundColumns> m_bound;
+    // For a failure's line, which names the row by its place in the result.
+    std::size_t m_rowsRead = 0;
 };

@@ -1,6 +1,7 @@
 #include "StatementRunner.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "AdoErrors.h"
@@ -54,10 +55,6 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
         indicator = 0;
         break;
     case VT_BSTR: {
-        // The drivers end a text at its first NUL whatever length they are given, and would
-        // store the rest of it lost without a word.
-        if (value.text().narrow().find('\0') != std::string_view::npos)
-            throw _com_error(E_INVALIDARG);
         const std::size_t length = value.text().length();
         // The SQL type stays wide whatever the C type: FreeTDS would send a VARCHAR, and the
         // server turn its characters into its own code page.
@@ -75,11 +72,26 @@ void bindParameter(const Odbc::Handle& statement, SQLUSMALLINT number, const _va
                                      columnSize, 0, data, 0, &indicator));
 }
 
+// The drivers end a text at its first NUL whatever length they are given, and would store the
+// rest of it lost without a word. The statement is named by its text, which holds no value.
+void refuseTextsWithNul(const BoundStatement& statement)
+{
+    for (std::size_t i = 0; i < statement.parameters.size(); ++i) {
+        const _variant_t& value = statement.parameters[i];
+        if (value.vt() == VT_BSTR && value.text().narrow().find('\0') != std::string_view::npos)
+            throw _com_error(E_INVALIDARG, "value " + std::to_string(i + 1) + " of \"" +
+                                               std::string(statement.text.narrow()) +
+                                               "\" holds a NUL character, at which the driver "
+                                               "would end it");
+    }
+}
+
 } // namespace
 
 Odbc::Handle ExecuteBoundStatement(SQLHDBC connection, const BoundStatement& statement,
                                    long timeout, DriverTransfer transfer)
 {
+    refuseTextsWithNul(statement);
     Odbc::Handle handle(SQL_HANDLE_STMT, connection);
     handle.check(SQLSetStmtAttrW(handle.get(), SQL_ATTR_QUERY_TIMEOUT,
                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0));

@@ -25,6 +25,9 @@ private:
     const std::string m_text;
 };
 
+constexpr const char* kNotUtf8 =
+    "a text that is not well-formed UTF-8, the system code page, cannot become wide text";
+
 _bstr_t asciiText(std::string_view digits)
 {
     return _bstr_t(std::string(digits));
@@ -39,7 +42,7 @@ _bstr_t::_bstr_t(const CString& text) : _bstr_t(text.str()) {}
 _bstr_t::_bstr_t(std::string text)
 {
     if (!IsWellFormedUtf8(text))
-        throw _com_error(E_INVALIDARG);
+        throw _com_error(E_INVALIDARG, kNotUtf8);
     if (text.empty())
         return;
     auto* owned = new OwnedText(std::move(text));
@@ -150,5 +153,5 @@ _variant_t VariantChangeTypeToText(const _variant_t& value)
     case VT_NULL:
         break;
     }
-    throw _com_error(DISP_E_TYPEMISMATCH);
+    throw _com_error(DISP_E_TYPEMISMATCH, "a null value has no text");
 }

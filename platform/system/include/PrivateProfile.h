@@ -12,17 +12,21 @@
 // a longer file too, since read in part it would lose the keys past the part read.
 
 #include <memory>
+#include <string>
 
 #include "WinTypes.h"
 
 class AtomicFileUpdate;
 
 // Copies the key's value, or defaultValue when the file, section or key is missing, into buffer,
-// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied. A file
-// that is there but too long to be read whole sets errno to EFBIG, as the system's last error
-// says why.
+// cut to size - 1 bytes on a character boundary. Returns the number of bytes copied.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
+
+// The same, saying in cause why a file that is there was not read: one too long to be read
+// whole; cause is left empty when the file was read or is missing.
+DWORD ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName, std::string& cause);
 
 // Sets the key to value, creating the file and the section when missing; every other line is
 // kept byte for byte, and so is the file's line ending. The file is replaced atomically, under
@@ -49,13 +53,15 @@ public:
     // fails as a whole.
     BOOL WriteString(LPCSTR section, LPCSTR key, LPCSTR value);
     // FALSE, leaving the file as it was, when it cannot be written, a WriteString failed, or
-    // the new contents are longer than the part that is read; errno then says why, as the
-    // system's last error would (EACCES for a file whose mode forbids writing, EISDIR for a
-    // folder in its place, EFBIG for a file too long, EINVAL for a value that cannot be kept,
-    // or the error of the system call that failed).
-    BOOL Commit();
+    // the new contents are longer than the part that is read; cause, when given, then says why
+    // in the system's words ("Permission denied" for a file whose mode forbids writing, "Is a
+    // directory" for a folder in its place, "File too large" for a file too long, "Invalid
+    // argument" for a value that cannot be kept, or the words for the system call that failed).
+    BOOL Commit(std::string* cause = nullptr);
 
 private:
+    bool replaceFile(int& failure);
+
     struct Image;
     std::unique_ptr<AtomicFileUpdate> m_update;
     std::unique_ptr<Image> m_image;

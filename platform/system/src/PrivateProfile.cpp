@@ -59,18 +59,19 @@ std::string_view lineEndOf(std::string_view line)
     return {};
 }
 
+constexpr const char* kTooLong = "it is longer than a settings file may be";
+
 // A file that cannot be read whole counts as missing: one longer than the limit, which read in
-// part would give the defaults for the keys past it (errno then says EFBIG), one that cannot be
-// read, or no regular file.
-std::optional<std::string> readFile(const std::string& path)
+// part would give the defaults for the keys past it (tooLong then tells it from the others),
+// one that cannot be read, or no regular file.
+std::optional<std::string> readFile(const std::string& path, bool* tooLong = nullptr)
 {
     bool complete = false;
     std::optional<std::string> contents = ReadRegularFile(path, complete);
-    if (!complete) {
-        if (contents)
-            errno = EFBIG;
+    if (tooLong)
+        *tooLong = contents && !complete;
+    if (!complete)
         return std::nullopt;
-    }
     return contents;
 }
 
@@ -213,11 +214,23 @@ bool ensureFolder(const std::string& path)
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName)
 {
+    std::string cause;
+    return ReadPrivateProfileString(section, key, defaultValue, buffer, size, fileName, cause);
+}
+
+DWORD ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName, std::string& cause)
+{
+    cause.clear();
     if (!buffer || size == 0)
         return 0;
     std::string_view result = defaultValue ? defaultValue : "";
-    const auto contents =
-        section && key && fileName ? readFile(ResolveProfilePath(fileName)) : std::nullopt;
+    bool tooLong = false;
+    const auto contents = section && key && fileName
+                              ? readFile(ResolveProfilePath(fileName), &tooLong)
+                              : std::nullopt;
+    if (tooLong)
+        cause = kTooLong;
     ProfileText text;
     if (contents) {
         text = splitLines(*contents);
@@ -289,19 +302,32 @@ BOOL PrivateProfileUpdate::WriteString(LPCSTR section, LPCSTR key, LPCSTR value)
     return TRUE;
 }
 
-BOOL PrivateProfileUpdate::Commit()
+// False, with the system's error number for why not (0 when it gave none), when the file was
+// not replaced.
+bool PrivateProfileUpdate::replaceFile(int& failure)
 {
-    if (!m_image->text) {
-        errno = m_image->failure;
-        return FALSE;
-    }
+    failure = m_image->failure;
+    if (!m_image->text)
+        return false;
     // A file longer than the part that is read could never be read back whole.
     const std::string updated = join(*m_image->text);
-    if (updated.size() > kReadLimit) {
-        errno = EFBIG;
-        return FALSE;
-    }
-    return m_update->Replace(updated) ? TRUE : FALSE;
+    failure = EFBIG;
+    if (updated.size() > kReadLimit)
+        return false;
+    errno = 0;
+    const bool replaced = m_update->Replace(updated);
+    failure = errno;
+    return replaced;
+}
+
+BOOL PrivateProfileUpdate::Commit(std::string* cause)
+{
+    int failure = 0;
+    if (replaceFile(failure))
+        return TRUE;
+    if (cause)
+        *cause = failure != 0 ? std::strerror(failure) : "the system gave no reason";
+    return FALSE;
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)

@@ -7,6 +7,8 @@
 // rules (QT_LOGGING_RULES) switch it on and off and a desktop session's journal keeps it.
 // Nothing is written to a file.
 
+#include <string>
+
 // A log category of the program's, by its name, such as "program.area".
 class LogCategory
 {
@@ -25,6 +27,10 @@ private:
 // The exception in flight, called from its catch block: its type and its own description.
 // Reporting never throws, so that it adds no failure to the one being handled.
 void ReportFailure(const LogCategory& category, const char* action) noexcept;
+
+// The cause that ReportFailure writes for the exception in flight; empty without the memory
+// for it.
+std::string CurrentFailureCause() noexcept;
 
 // A failure that raised nothing, with its cause in words.
 void ReportFailure(const LogCategory& category, const char* action, const char* cause) noexcept;

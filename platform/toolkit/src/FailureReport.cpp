@@ -75,6 +75,15 @@ void writeLine(const LogCategory& category, const char* action, const std::strin
 
 } // namespace
 
+std::string CurrentFailureCause() noexcept
+{
+    try {
+        return describe(std::current_exception());
+    } catch (...) {
+        return {};
+    }
+}
+
 void ReportFailure(const LogCategory& category, const char* action) noexcept
 {
     try {

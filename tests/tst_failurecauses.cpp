@@ -1,0 +1,335 @@
+// The causes that failure lines give in words, where a code alone once stood: a command after
+// a failed start, a Login.ini value that is not UTF-8, a value that the driver cannot take, a
+// row that holds a text the program cannot hold. The boxes stay as ever, and no line holds the
+// password.
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "ArticleWindowFixture.h"
+#include "CategoryDlg.h"
+#include "DatabaseConfigDlg.h"
+#include "DialogControl.h"
+#include "FileContents.h"
+#include "LogRecorder.h"
+#include "MessageBoxRecorder.h"
+#include "ProgramFolder.h"
+#include "Quillory.h"
+#include "Resource.h"
+#include "SharedObjectsReset.h"
+
+namespace {
+
+// In every settings file of these tests, and in no line.
+constexpr const char* kPassword = "Pw-never-logged-0815";
+
+const QString kConnectionFailedBox =
+    "数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none";
+
+QString settingsPath()
+{
+    return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+}
+
+QString articleBox(const char* text)
+{
+    return QString("tst_failurecauses | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
+}
+
+// Start-up with the scratch database's settings but for a wrong password; on SQLite, which
+// has none, a database in a folder that does not exist.
+void connectRefused(ScratchDatabase& db)
+{
+    const CString database = db.database;
+    const CString password = db.password;
+    if (CurrentEngine() == Engine::Sqlite)
+        db.database = "/nonexistent/folder/none.db";
+    db.password = kPassword;
+    db.writeSettingsFile(ProgramFolder());
+    db.database = database;
+    db.password = password;
+    theApp.ConnectDatabase();
+}
+
+// What the component says of that start-up.
+QString refusedLogin(const ScratchDatabase& db)
+{
+    const QString user = QString::fromStdString(db.user.str());
+    switch (CurrentEngine()) {
+    case Engine::Sqlite:
+        return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
+    case Engine::PostgreSql:
+        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
+               "on socket \"" +
+               QString::fromStdString(db.server.str()) +
+               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
+               user + "\"";
+    case Engine::SqlServer:
+        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
+               "Server]Login failed for user '" +
+               user +
+               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
+               "data source";
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFailureCauses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commandWithoutConnection_data();
+    void commandWithoutConnection();
+    void categoryEditorWithoutConnection();
+    void settingNotUtf8_data();
+    void settingNotUtf8();
+    void settingTheDriverCannotTake();
+    void valueTheDriverCannotTake();
+    void rowTheProgramCannotHold();
+
+private:
+    std::unique_ptr<LogRecorder> m_log;
+    QStringList m_secrets;
+};
+
+void TestFailureCauses::init()
+{
+    QFile::remove(settingsPath());
+    m_secrets = {kPassword};
+    m_log = std::make_unique<LogRecorder>();
+}
+
+void TestFailureCauses::cleanup()
+{
+    const QStringList lines = m_log->lines();
+    m_log.reset();
+    ResetSharedObjects();
+    QFile::remove(settingsPath());
+    for (const QString& line : lines) {
+        for (const QString& secret : m_secrets)
+            QVERIFY2(secret.isEmpty() || !line.contains(secret), qPrintable(line));
+    }
+}
+
+void TestFailureCauses::commandWithoutConnection_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("添加") << IDC_BUTTON_ADD << "CQuilloryDlg::OnAdd"
+                          << QStringList({articleBox("操作失败")});
+    QTest::newRow("修改") << IDC_BUTTON_MODIFY << "CQuilloryDlg::OnModify"
+                          << QStringList(
+                                 {"提示 | 确实要修改数据吗? | information | Yes/No | owner: "
+                                  "CQuilloryDlg",
+                                  articleBox("操作失败")});
+    QTest::newRow("删除") << IDC_BUTTON_DELETE << "CQuilloryDlg::OnDelete"
+                          << QStringList(
+                                 {"提示 | 确实要删除数据吗? | information | Yes/No | owner: "
+                                  "CQuilloryDlg",
+                                  articleBox("操作失败")});
+}
+
+// Start-up could not connect: the window's loads and the command each say that there is no
+// connection, with start-up's cause. The list shows a row all the same, for 修改 and 删除.
+void TestFailureCauses::commandWithoutConnection()
+{
+    QFETCH(int, button);
+    QFETCH(QString, command);
+    QFETCH(QStringList, boxes);
+    ArticleWindowFixture fixture;
+    m_secrets << QString::fromStdString(fixture.db().password.str());
+    connectRefused(fixture.db());
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({kConnectionFailedBox}));
+    fixture.open();
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("数据加载失败")}));
+    fixture.window().m_listArticles.InsertItem(0, "1");
+    QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    fixture.setEditText(IDC_EDIT_CONTENT, "c");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "a");
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(button);
+
+    QCOMPARE(fixture.boxes().takeLines(), boxes);
+    const QString cause = refusedLogin(fixture.db());
+    QCOMPARE(m_log->lines("quillory.startup"),
+             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: " + cause}));
+    const QString none = "there is no connection: the connection at start failed: " + cause;
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: _com_error: "
+                          "0x80004003: " +
+                              none,
+                          "quillory.articles: CQuilloryDlg::LoadCategories failed: _com_error: "
+                          "0x80004003: " +
+                              none,
+                          "quillory.articles: " + command + " failed: " + none}));
+}
+
+// The editor's list and its check for a name that exists say the same of the connection.
+void TestFailureCauses::categoryEditorWithoutConnection()
+{
+    ScratchDatabase db;
+    m_secrets << QString::fromStdString(db.password.str());
+    MessageBoxRecorder boxes;
+    connectRefused(db);
+    CCategoryDlg editor;
+    editor.Create();
+    QLineEdit& name = DialogEdit(editor, IDC_EDIT_CATEGORY_NAME);
+    QTest::keyClicks(&name, "new");
+    ClickDialogControl(editor, IDC_BUTTON_CATEGORY_ADD);
+    editor.EndDialog(IDCANCEL);
+
+    const QString editorBox = "tst_failurecauses | %1 | exclamation | OK | owner: CCategoryDlg";
+    QCOMPARE(boxes.lines,
+             QStringList({kConnectionFailedBox, editorBox.arg("数据加载失败"),
+                          editorBox.arg("出错"), editorBox.arg("添加失败,已存在相同项")}));
+    const QString none = "_com_error: 0x80004003: there is no connection: the connection at "
+                         "start failed: " +
+                         refusedLogin(db);
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + none,
+                          "quillory.categories: CCategoryDlg::CategoryExists failed: " + none}));
+}
+
+void TestFailureCauses::settingNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("Server") << QByteArray("Server");
+    QTest::newRow("Database") << QByteArray("Database");
+    QTest::newRow("User") << QByteArray("User");
+    QTest::newRow("PWD") << QByteArray("PWD");
+}
+
+// The value is read as the file holds it and cannot reach the driver: the line names the key
+// and the file, never the value, and the connection's failure follows.
+void TestFailureCauses::settingNotUtf8()
+{
+    QFETCH(QByteArray, key);
+    // 服务器 in code page 936, as a file written on a Chinese system holds it.
+    const QByteArray value = "\xB7\xFE\xCE\xF1\xC6\xF7";
+    m_secrets << QString::fromLatin1(value);
+    WriteFileBytes(settingsPath(), "[DatabaseConfig]\n" + key + "=" + value + "\n");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailedBox}));
+    const QString start = "quillory.startup: CQuilloryApp::ConnectDatabase failed: ";
+    QCOMPARE(m_log->lines("quillory.startup"),
+             QStringList({start + QString::fromLatin1(key) + " in " + settingsPath() +
+                              " is not UTF-8, the system code page, so it cannot reach the "
+                              "driver",
+                          start + "_com_error: 0x80070057: a text that is not well-formed "
+                                  "UTF-8, the system code page, cannot become wide text"}));
+}
+
+// A value longer than the driver reads whole would reach it cut: another login, another
+// database. The line names the value by its key. Login.ini keeps shorter values, so it is
+// typed for the connection test.
+void TestFailureCauses::settingTheDriverCannotTake()
+{
+    if (CurrentEngine() == Engine::PostgreSql)
+        QSKIP("the PostgreSQL driver takes every value whole");
+    const bool sqlite = CurrentEngine() == Engine::Sqlite;
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& field = DialogEdit(window, sqlite ? IDC_EDIT_DATABASE : IDC_EDIT_USER);
+    field.selectAll();
+    QTest::keyClicks(&field, QString(sqlite ? 512 : 129, 'v'));
+    ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
+
+    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 请检查系统配置信息,数据库连接失败! | "
+                                       "exclamation | OK | owner: CDatabaseConfigDlg"}));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({QString("quillory.settings: CDatabaseConfigDlg::OnTestConnection "
+                                  "failed: _com_error: 0x80070057: the connection string's ") +
+                          (sqlite ? "DATABASE is longer than the 511 bytes that the SQLite "
+                                    "driver reads whole"
+                                  : "UID is longer than the 128 characters that FreeTDS sends "
+                                    "whole")}));
+}
+
+// A NUL typed into a field would end the text there for the driver, and the rest be lost.
+void TestFailureCauses::valueTheDriverCannotTake()
+{
+    ArticleWindowFixture fixture;
+    m_secrets << QString::fromStdString(fixture.db().password.str());
+    fixture.db().addCategory("k");
+    fixture.connect();
+    fixture.open();
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    // Typed as an input method commits it: no key gives a NUL.
+    QLineEdit& content = DialogEdit(fixture.window(), IDC_EDIT_CONTENT);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString("before") + QChar(0) + "after");
+    QApplication::sendEvent(&content, &commit);
+    QCOMPARE(content.text().size(), 12);
+    fixture.clickButton(IDC_BUTTON_ADD);
+
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("操作失败")}));
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::OnAdd failed: _com_error: "
+                          "0x80070057: value 2 of \"INSERT INTO Article (Title, Body, Author, "
+                          "CategoryId) VALUES (?, ?, ?, ?)\" holds a NUL character, at which "
+                          "the driver would end it"}));
+}
+
+// The second row's title was written past the program by another one: the load names its
+// column and its row.
+void TestFailureCauses::rowTheProgramCannotHold()
+{
+    const bool sqlServer = CurrentEngine() == Engine::SqlServer;
+    ArticleWindowFixture fixture(std::make_unique<ScratchDatabase>(
+        sqlServer ? ServerEncoding::Utf8 : ServerEncoding::Bytes));
+    ScratchDatabase& db = fixture.db();
+    m_secrets << QString::fromStdString(db.password.str());
+    const int id = db.addCategory("k");
+    db.addArticle("first", "c1", "a1", id);
+    db.addArticle("placeholder", "c2", "a2", id);
+    // A byte that no UTF-8 holds; on SQL Server, which keeps UTF-16, U+D800 alone, as UTF-8
+    // would write it, into the TDS test server's store.
+    if (sqlServer)
+        db.fill("UPDATE Article SET Title = CAST(X'6C6F6E65EDA080' AS TEXT) WHERE ID = 2");
+    else if (CurrentEngine() == Engine::Sqlite)
+        db.execute("UPDATE Article SET Title = CAST(X'6279746520FF' AS TEXT) WHERE ID = 2");
+    else
+        db.execute("UPDATE Article SET Title = convert_from(decode('6279746520FF', 'hex'), "
+                   "'SQL_ASCII') WHERE ID = 2");
+    fixture.connect();
+    fixture.open();
+
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("数据加载失败")}));
+    const QString cause =
+        QString("_com_error: ") +
+        (CurrentEngine() == Engine::PostgreSql
+             // The server, asked for UTF-8, refuses to send it at all.
+             ? "0x80040E14; SQLSTATE 22021, native error 1: ERROR: invalid "
+               "byte sequence for encoding \"UTF8\": 0xff; Error while "
+               "executing the query"
+             : sqlServer ? "0x80040E07: the text in column 2 (Title) of row 2 holds "
+                           "half of a UTF-16 pair without the other half"
+                         : "0x80040E07: the text in column 2 (Title) of row 2 is "
+                           "not well-formed UTF-8");
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + cause}));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    TestFailureCauses test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_failurecauses.moc"
