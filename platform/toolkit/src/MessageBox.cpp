@@ -4,15 +4,13 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QWindow>
 
+#include "CaptionWidth.h"
 #include "Centring.h"
 #include "Dialog.h"
 #include "WinApp.h"
@@ -38,24 +36,6 @@ QMessageBox::Icon iconFor(UINT type)
     }
 }
 
-// Beside its caption a title bar holds the window's icon and up to three buttons, each a
-// square as high as the bar, and a margin of half a square at either end.
-constexpr int kTitleBarSquares = 5;
-
-// The width at which the window manager shows the box's caption whole: the caption in the
-// title font that Qt reports (the application font where it reports none) and the title bar's
-// squares, as high as the style makes a title bar in that font.
-int widthForCaption(const QWidget& box)
-{
-    const QFontMetrics title(QApplication::font("QTitleBar"));
-    QStyleOptionTitleBar bar;
-    bar.initFrom(&box);
-    bar.fontMetrics = title;
-    bar.titleBarFlags = box.windowFlags();
-    const int square = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar);
-    return title.horizontalAdvance(box.windowTitle()) + kTitleBarSquares * square;
-}
-
 // The widest that the box may be for its frame to stay on the screen.
 int widthOfScreen(const QWidget& box)
 {
@@ -64,9 +44,10 @@ int widthOfScreen(const QWidget& box)
 }
 
 // A box is sized to its text and buttons, and a window manager cuts a caption wider than
-// that, so it widens to show its caption, as far as the screen allows. It stands centred over
-// its owner, or on the screen while the owner is not shown yet (a box from OnInitDialog), once
-// its size is final.
+// that, so it widens to show its caption, as far as the screen allows. The box sizes itself
+// anew whenever its layout, font or style changes, also after it is shown, so it widens each
+// time. It stands centred over its owner, or on the screen while the owner is not shown yet
+// (a box from OnInitDialog), once its size is final.
 class CentredMessageBox : public QMessageBox
 {
 public:
@@ -76,15 +57,39 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        const int width =
-            std::min(std::max(this->width(), widthForCaption(*this)), widthOfScreen(*this));
-        if (width != this->width()) {
-            // Narrower, the text may take more lines.
-            const int lines =
-                layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height();
-            setFixedSize(width, std::max(height(), lines));
-        }
+        fitCaption();
         CentreWindow(this, parentWidget());
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            if (isVisible() && fitCaption())
+                CentreWindow(this, parentWidget());
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+private:
+    // Whether the box took another size.
+    bool fitCaption()
+    {
+        const int width =
+            std::min(std::max(this->width(), WidthForCaption(*this)), widthOfScreen(*this));
+        if (width == this->width())
+            return false;
+        // Narrower, the text may take more lines.
+        const int lines =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height();
+        setFixedSize(width, std::max(height(), lines));
+        return true;
     }
 };
 
