@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWindow>
 
 #include "CaptionWidth.h"
@@ -44,10 +46,11 @@ int widthOfScreen(const QWidget& box)
 }
 
 // A box is sized to its text and buttons, and a window manager cuts a caption wider than
-// that, so it widens to show its caption, as far as the screen allows. The box sizes itself
-// anew whenever its layout, font or style changes, also after it is shown, so it widens each
-// time. It stands centred over its owner, or on the screen while the owner is not shown yet
-// (a box from OnInitDialog), once its size is final.
+// that, so it widens to show its caption, as far as the screen allows. Qt sizes a box anew
+// whenever its layout asks for it, also after it is shown, so the width is reserved in the
+// layout itself, by a strut below the buttons, and every sizing keeps it; the box then takes
+// its final size before it reaches the screen. It stands centred over its owner, or on the
+// screen while the owner is not shown yet (a box from OnInitDialog).
 class CentredMessageBox : public QMessageBox
 {
 public:
@@ -56,41 +59,32 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        reserveCaptionWidth();
         QMessageBox::showEvent(event);
-        fitCaption();
+        // Qt keeps a box narrower than the screen by a margin of its own, which a caption
+        // wider than that passes.
+        const int width =
+            std::min(std::max(this->width(), WidthForCaption(*this)), widthOfScreen(*this));
+        if (width != this->width())
+            setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                              : height());
         CentreWindow(this, parentWidget());
     }
 
-    bool event(QEvent* event) override
+private:
+    void reserveCaptionWidth()
     {
-        const bool handled = QMessageBox::event(event);
-        switch (event->type()) {
-        case QEvent::LayoutRequest:
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-            if (isVisible() && fitCaption())
-                CentreWindow(this, parentWidget());
-            break;
-        default:
-            break;
-        }
-        return handled;
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid || m_strut)
+            return;
+        const QMargins margins = grid->contentsMargins();
+        const int width = std::min(WidthForCaption(*this), widthOfScreen(*this)) - margins.left() -
+                          margins.right();
+        m_strut = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        grid->addItem(m_strut, grid->rowCount(), 0, 1, grid->columnCount());
     }
 
-private:
-    // Whether the box took another size.
-    bool fitCaption()
-    {
-        const int width =
-            std::min(std::max(this->width(), WidthForCaption(*this)), widthOfScreen(*this));
-        if (width == this->width())
-            return false;
-        // Narrower, the text may take more lines.
-        const int lines =
-            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height();
-        setFixedSize(width, std::max(height(), lines));
-        return true;
-    }
+    QSpacerItem* m_strut = nullptr;
 };
 
 // A box waits for the user, so it shows the arrow even while the program shows the wait
