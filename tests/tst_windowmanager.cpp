@@ -14,13 +14,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
