@@ -4,15 +4,15 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
+#include <QSpacerItem>
 #include <QWindow>
 
+#include "CaptionWidth.h"
 #include "Centring.h"
 #include "Dialog.h"
 #include "WinApp.h"
@@ -38,24 +38,6 @@ QMessageBox::Icon iconFor(UINT type)
     }
 }
 
-// Beside its caption a title bar holds the window's icon and up to three buttons, each a
-// square as high as the bar, and a margin of half a square at either end.
-constexpr int kTitleBarSquares = 5;
-
-// The width at which the window manager shows the box's caption whole: the caption in the
-// title font that Qt reports (the application font where it reports none) and the title bar's
-// squares, as high as the style makes a title bar in that font.
-int widthForCaption(const QWidget& box)
-{
-    const QFontMetrics title(QApplication::font("QTitleBar"));
-    QStyleOptionTitleBar bar;
-    bar.initFrom(&box);
-    bar.fontMetrics = title;
-    bar.titleBarFlags = box.windowFlags();
-    const int square = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar);
-    return title.horizontalAdvance(box.windowTitle()) + kTitleBarSquares * square;
-}
-
 // The widest that the box may be for its frame to stay on the screen.
 int widthOfScreen(const QWidget& box)
 {
@@ -64,9 +46,11 @@ int widthOfScreen(const QWidget& box)
 }
 
 // A box is sized to its text and buttons, and a window manager cuts a caption wider than
-// that, so it widens to show its caption, as far as the screen allows. It stands centred over
-// its owner, or on the screen while the owner is not shown yet (a box from OnInitDialog), once
-// its size is final.
+// that, so it widens to show its caption, as far as the screen allows. Qt sizes a box anew
+// whenever its layout asks for it, also after it is shown, so the width is reserved in the
+// layout itself, by a strut below the buttons, and every sizing keeps it; the box then takes
+// its final size before it reaches the screen. It stands centred over its owner, or on the
+// screen while the owner is not shown yet (a box from OnInitDialog).
 class CentredMessageBox : public QMessageBox
 {
 public:
@@ -75,17 +59,32 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        reserveCaptionWidth();
         QMessageBox::showEvent(event);
+        // Qt keeps a box narrower than the screen by a margin of its own, which a caption
+        // wider than that passes.
         const int width =
-            std::min(std::max(this->width(), widthForCaption(*this)), widthOfScreen(*this));
-        if (width != this->width()) {
-            // Narrower, the text may take more lines.
-            const int lines =
-                layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : height();
-            setFixedSize(width, std::max(height(), lines));
-        }
+            std::min(std::max(this->width(), WidthForCaption(*this)), widthOfScreen(*this));
+        if (width != this->width())
+            setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                              : height());
         CentreWindow(this, parentWidget());
     }
+
+private:
+    void reserveCaptionWidth()
+    {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid || m_strut)
+            return;
+        const QMargins margins = grid->contentsMargins();
+        const int width = std::min(WidthForCaption(*this), widthOfScreen(*this)) - margins.left() -
+                          margins.right();
+        m_strut = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        grid->addItem(m_strut, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
+    QSpacerItem* m_strut = nullptr;
 };
 
 // A box waits for the user, so it shows the arrow even while the program shows the wait
