@@ -26,12 +26,12 @@ sql_server_driver_entry() {
         "$description" "$library"
 }
 
-# Starts a private PostgreSQL server in the folder for the rest of the script, stopped when the
-# script exits, and exports the variables through which the tests and benchmarks reach it. A
-# server that does not start ends the script with what the server said.
+# Starts a private PostgreSQL server in the folder for the rest of the script, stopped and
+# removed when the script exits, and exports the variables through which the tests and
+# benchmarks reach it. A server that does not start ends the script with what the server said.
 start_private_postgres() {
     local folder=$1 variables
-    trap '"$root/scripts/private-postgres" stop "'"$folder"'"' EXIT
+    trap '"$root/scripts/private-postgres" remove "'"$folder"'"' EXIT
     variables=$("$root/scripts/private-postgres" start "$folder") || {
         echo "the private PostgreSQL server in $folder did not start" >&2
         exit 1
