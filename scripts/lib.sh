@@ -26,12 +26,12 @@ sql_server_driver_entry() {
         "$description" "$library"
 }
 
-# Starts a private PostgreSQL server in the folder for the rest of the script, stopped when the
-# script exits, and exports the variables through which the tests and benchmarks reach it. A
-# server that does not start ends the script with what the server said.
+# Starts a private PostgreSQL server in the folder for the rest of the script, stopped and
+# removed when the script exits, and exports the variables through which the tests and
+# benchmarks reach it. A server that does not start ends the script with what the server said.
 start_private_postgres() {
     local folder=$1 variables
-    trap '"$root/scripts/private-postgres" stop "'"$folder"'"' EXIT
+    trap '"$root/scripts/private-postgres" remove "'"$folder"'"' EXIT
     variables=$("$root/scripts/private-postgres" start "$folder") || {
         echo "the private PostgreSQL server in $folder did not start" >&2
         exit 1
@@ -39,4 +39,22 @@ start_private_postgres() {
     set -a
     eval "$variables"
     set +a
+}
+
+# Sets debian_flags to the CMake options of a Debian package's build: dpkg-buildflags' flags
+# with hardening=+all and nothing of CMake's own (build type None; the program has no C sources
+# for CFLAGS). They are taken in the source folder, which they map to "." in the debugging
+# information.
+set_debian_flags() {
+    flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+    debian_flags=(-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)")
+}
+
+# Exports XDG_RUNTIME_DIR as a new folder of the script's own, so that Qt makes none of its
+# own in the temporary folder (runtime-<user>), which nothing would remove.
+use_own_runtime_folder() {
+    export XDG_RUNTIME_DIR=$1
+    rm -rf "$XDG_RUNTIME_DIR"
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
 }

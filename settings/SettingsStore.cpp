@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "SettingsFile.h"
+#include "SymbolicLink.h"
 #include "UserConfigDir.h"
 #include "WritableFolder.h"
 
@@ -16,10 +17,16 @@ CString ownCopy()
     return CString(ProgramConfigDir() + "/" + Settings::kFileName);
 }
 
+// The file beside the program may be a link (the package's leads into /etc): a save replaces
+// the file that it leads to, in that file's folder, so that folder must be writable as well.
 bool keepsFileBesideProgram(const CString& appDirectory)
 {
     // A bare file name is resolved in the configuration folder already.
-    return appDirectory.IsEmpty() || UserMayWriteFolder(appDirectory);
+    if (appDirectory.IsEmpty())
+        return true;
+    const std::filesystem::path file = FollowLinks(SettingsFilePath(appDirectory).str());
+    return UserMayWriteFolder(appDirectory) &&
+           UserMayWriteFolder(CString(file.parent_path().string()));
 }
 
 bool exists(const CString& path)

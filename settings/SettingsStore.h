@@ -1,7 +1,8 @@
 #pragma once
 
 // Where the settings file is read and written. A program folder this user may write keeps
-// "Login.ini" beside the executable, for reading and writing alike. An installed program's
+// "Login.ini" beside the executable, for reading and writing alike; when that file is a link,
+// so must the folder of the file it leads to be writable. An installed program's
 // folder is not the user's to write: the user's own copy, Login.ini in the program's own
 // folder of the configuration folder ($XDG_CONFIG_HOME, else ~/.config), is written instead and
 // read first; until it exists the program folder's file, which an administrator may have

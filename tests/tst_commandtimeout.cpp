@@ -84,8 +84,8 @@ private slots:
 void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 {
     if (CurrentEngine() == Engine::PostgreSql)
-        QSKIP("the PostgreSQL driver's time-out needs the server to act on the cancel; the "
-              "README's limits say so");
+        QSKIP("the PostgreSQL driver's time-out needs the server to act on the cancel; "
+              "docs/limits.md says so");
     ArticleWindowFixture fixture;
     ScratchDatabase& db = fixture.db();
     db.addCategory("诗歌");
@@ -124,7 +124,7 @@ void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 // The SQLite driver waits its busy time-out once for a statement without values, and twice
 // for one with values, which it prepares again after the first wait; given half the command
 // time-out, every change and the name lookup fail at the time-out, and the two list queries
-// at half of it. The README's limits say so.
+// at half of it. docs/limits.md says so.
 void TestCommandTimeout::listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout()
 {
     if (CurrentEngine() != Engine::Sqlite)

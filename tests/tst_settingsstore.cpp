@@ -96,6 +96,8 @@ private slots:
     void programFolderFileThatIsNoFileIsNotCopied_data();
     void programFolderFileThatIsNoFileIsNotCopied();
     void writableFolderIgnoresOwnCopy();
+    void linkedFileIsJudgedByItsOwnFolder_data();
+    void linkedFileIsJudgedByItsOwnFolder();
     void startUpReadsOwnCopy();
 
 private:
@@ -118,6 +120,7 @@ void TestSettingsStore::init()
 void TestSettingsStore::cleanup()
 {
     chmod(QFile::encodeName(m_base->filePath("program")), 0755);
+    chmod(QFile::encodeName(m_base->filePath("shared")), 0755);
     m_base.reset();
     m_config.reset();
 }
@@ -324,6 +327,50 @@ void TestSettingsStore::writableFolderIgnoresOwnCopy()
     QCOMPARE(pathOf(SettingsFileForReading(folder)), beside);
     QCOMPARE(pathOf(SettingsFileForWriting(folder)), beside);
     QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("beside"));
+}
+
+void TestSettingsStore::linkedFileIsJudgedByItsOwnFolder_data()
+{
+    QTest::addColumn<int>("programMode");
+    QTest::addColumn<int>("sharedMode");
+    QTest::addColumn<bool>("keptBeside");
+    QTest::newRow("both folders writable") << 0755 << 0755 << true;
+    QTest::newRow("closed program folder, link into a writable one") << 0555 << 0755 << false;
+    QTest::newRow("writable program folder, link into a closed one") << 0755 << 0555 << false;
+}
+
+// As the package installs it: Login.ini beside the program a link to the administrator's file
+// in another folder. A save replaces the file it leads to and keeps the link where both folders
+// may be written (root's, for the package); elsewhere the user's own copy is written.
+void TestSettingsStore::linkedFileIsJudgedByItsOwnFolder()
+{
+    QFETCH(int, programMode);
+    QFETCH(int, sharedMode);
+    QFETCH(bool, keptBeside);
+    const CString folder = makeProgramFolder();
+    const QString shared = m_base->filePath("shared");
+    QVERIFY(QDir().mkpath(shared));
+    WriteFileBytes(shared + "/Login.ini", kAdministratorsFile);
+    QCOMPARE(symlink("../shared/Login.ini", QFile::encodeName(besideProgram())), 0);
+    QVERIFY(setOwnerAndMode(pathOf(folder), getuid(), getgid(), programMode));
+    QVERIFY(setOwnerAndMode(shared, getuid(), getgid(), sharedMode));
+
+    QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("shared-server"));
+    QCOMPARE(pathOf(SettingsFileForWriting(folder)), keptBeside ? besideProgram() : ownCopy());
+    QVERIFY(save(folder, Settings::kServerKey, "my-server"));
+
+    const QByteArray saved = "; written for everyone\r\n"
+                             "[DatabaseConfig]\r\n"
+                             "Server=my-server\r\n"
+                             "Database=Articles\r\n"
+                             "[Other]\r\n"
+                             "Kept=yes\r\n";
+    QCOMPARE(QFileInfo(besideProgram()).symLinkTarget(), shared + "/Login.ini");
+    QCOMPARE(ReadFileBytes(shared + "/Login.ini"), keptBeside ? saved : kAdministratorsFile);
+    QCOMPARE(QFileInfo::exists(ownCopy()), !keptBeside);
+    if (!keptBeside)
+        QCOMPARE(ReadFileBytes(ownCopy()), saved);
+    QCOMPARE(readServer(SettingsFileForReading(folder)).str(), std::string("my-server"));
 }
 
 void TestSettingsStore::startUpReadsOwnCopy()

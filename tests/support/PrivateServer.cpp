@@ -27,7 +27,7 @@ PrivateServer::PrivateServer()
 
 PrivateServer::~PrivateServer()
 {
-    run("stop");
+    run("remove");
     qputenv(kVariables[0], m_savedHost);
     qputenv(kVariables[1], m_savedUser);
     qputenv(kVariables[2], m_savedPassword);

@@ -13,30 +13,14 @@
 #include <unistd.h>
 
 #include "RegularFile.h"
+#include "SymbolicLink.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// As many links as the system itself follows in one path.
-constexpr int kMostLinks = 40;
 constexpr std::string_view kTemporaryMark = ".new-";
 constexpr std::size_t kTemporaryUniqueChars = 6; // mkstemp's "XXXXXX"
-
-std::string followLinks(std::string path)
-{
-    for (int i = 0; i < kMostLinks; ++i) {
-        std::error_code error;
-        const fs::path link(path);
-        if (!fs::is_symlink(fs::symlink_status(link, error)))
-            return path;
-        const fs::path target = fs::read_symlink(link, error);
-        if (error)
-            return path;
-        path = (target.is_absolute() ? target : link.parent_path() / target).string();
-    }
-    return path;
-}
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -148,7 +132,7 @@ bool writeAll(int fd, const std::string& contents)
 
 } // namespace
 
-AtomicFileUpdate::AtomicFileUpdate(const std::string& path) : m_path(followLinks(path))
+AtomicFileUpdate::AtomicFileUpdate(const std::string& path) : m_path(FollowLinks(path))
 {
     m_fd = openLocked(m_path, m_created);
 }
