@@ -51,6 +51,8 @@ class Session(threading.Thread):
     # Pre-login, encryption and login.
     def greet(self):
         message = self.connection.message()
+        if message is not None and message[0] == packets.LOGIN7:
+            return self.unannounced_login(message[1])
         if message is None or message[0] != packets.PRELOGIN:
             return False
         facts = prelogin.client_facts(prelogin.parse(message[1]))
@@ -78,6 +80,27 @@ class Session(threading.Thread):
         if outcome == prelogin.LOGIN_ONLY:
             self.connection.stop_tls()
         received = login.parse(message[1])
+        self.log_login(received, encrypted)
+        if self.faults.active('hang'):
+            self.hang()
+        failures = self.login_errors(received)
+        if failures:
+            self.refuse(failures, received)
+            return False
+        self.accept(received)
+        return True
+
+    def unannounced_login(self, payload):
+        """A LOGIN7 with no pre-login before it, as TDS 7.0 sends it: refused for its version
+        as a 7.1 login is, so that its client reads why. A client of 7.1 or later sends the
+        pre-login first; its login without one is not answered."""
+        received = login.parse(payload)
+        self.log_login(received, encrypted=False)
+        if received['tds_version'] < login.OLDEST:
+            self.refuse(self.login_errors(received), received)
+        return False
+
+    def log_login(self, received, encrypted):
         self.log('login', tds_version=f"0x{received['tds_version']:08X}",
                  tds_name=login.version_name(received['tds_version']),
                  packet_size=received['packet_size'], option_flags1=received['option_flags1'],
@@ -87,14 +110,6 @@ class Session(threading.Thread):
                  app=received['app'], server=received['server'], library=received['library'],
                  language=received['language'], database=received['database'],
                  encrypted=encrypted)
-        if self.faults.active('hang'):
-            self.hang()
-        failures = self.login_errors(received)
-        if failures:
-            self.refuse(failures, received)
-            return False
-        self.accept(received)
-        return True
 
     def login_errors(self, received):
         user = received['user']
