@@ -12,7 +12,7 @@ Every line has "event" and "session" (a number per connection, from 1). The even
                "odbc": fODBC of option_flags2, "user", "password" (as received, in clear: this
                is a test server), "host", "app", "server", "library", "language", "database",
                "encrypted": whether the LOGIN7 packet came inside TLS
-  login-failed "number": 18456 or 4060, "user", "database"
+  login-failed "number": 18456, 4060 or 50000 (a TDS version below 7.2), "user", "database"
   batch        "sql": the text of the batch
   rpc          "procedure": a name, or "id" the procedure's number; "parameters": a list of
                {"name", "type" (the TDS type as MS-TDS names it: NVARCHAR, NTEXT, INTN...),
