@@ -20,6 +20,7 @@ Every line has "event" and "session" (a number per connection, from 1). The even
                chunks received, null when not PLP), "output", "value" (texts as text,
                numbers as numbers, null as null)}
   attention    (nothing more)
+  ignored      (nothing more): a request that its client ended with the ignore bit
   error        "number", "state", "class", "message"
   set          "option" (lower case, e.g. "textsize"), "value"
   result       "columns": the names, "rows": the rows sent

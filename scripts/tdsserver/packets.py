@@ -13,6 +13,10 @@ ATTENTION = 0x06
 LOGIN7 = 0x10
 PRELOGIN = 0x12
 END_OF_MESSAGE = 0x01
+IGNORE = 0x02
+# What message() gives for a message that its client ended with the ignore bit: a request
+# it cancelled while still sending it, of which nothing is to be run.
+IGNORED = 'ignored'
 # Every message before the login has negotiated another size travels in packets of this size.
 DEFAULT_PACKET_SIZE = 4096
 
@@ -88,6 +92,8 @@ class Connection:
         while not status & END_OF_MESSAGE:
             _, status, payload = self.packet()
             parts.append(payload)
+        if status & IGNORE:
+            return IGNORED, b''
         return kind, b''.join(parts)
 
     def attention_waiting(self):

@@ -169,6 +169,9 @@ class Session(threading.Thread):
                 self.log('attention')
                 acknowledge_attention(self)
                 continue
+            if kind == packets.IGNORED:
+                self.ignored()
+                continue
             if self.faults.active('down'):
                 self.go_down()
             if self.faults.active('hang'):
@@ -181,6 +184,14 @@ class Session(threading.Thread):
                 self.answer(self.call, payload)
             else:
                 raise packets.Closed(f'a message of type 0x{kind:02X} after the login')
+
+    def ignored(self):
+        """Answers a request that its client cancelled while sending it as MS-TDS says: not
+        run, not acknowledged as an attention, but one DONE with DONE_ERROR."""
+        self.log('ignored')
+        response = Response(self)
+        response.add(tokens.done(tokens.DONE_ERROR))
+        response.finish()
 
     def go_down(self):
         """Ends the connection unanswered, as a server that has gone away."""
