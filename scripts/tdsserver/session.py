@@ -143,8 +143,7 @@ class Session(threading.Thread):
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
         text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
         self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
-        version = received['tds_version']
-        answered = version if version in login.VERSIONS else login.NEWEST
+        answered = login.answered_version(received['tds_version'])
         size = received['packet_size']
         size = size if size in PACKET_SIZES else packets.DEFAULT_PACKET_SIZE
         response = Response(self)
