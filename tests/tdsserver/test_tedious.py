@@ -5,6 +5,7 @@ answers it. The database is made ready through FreeTDS; each check runs tedious.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -44,6 +45,8 @@ class TediousTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if shutil.which('node') is None:
+            raise RuntimeError('node is not installed: run scripts/setup --tests')
         if not os.path.isdir(MODULES):
             raise RuntimeError(f'tedious is not installed in {HERE}: run scripts/setup --tests')
         cls.certificates = tempfile.TemporaryDirectory()

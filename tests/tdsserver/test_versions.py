@@ -4,6 +4,7 @@ answered in another version's encodings. Seen through FreeTDS at each version an
 jTDS (Debian's), whose newest version is 7.1, with TLS required."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,6 +71,9 @@ class TestJtds(unittest.TestCase):
     def setUpClass(cls):
         if not os.path.exists(JTDS):
             raise RuntimeError(f'{JTDS} is missing: run scripts/setup --tests')
+        for program in ('javac', 'java'):
+            if shutil.which(program) is None:
+                raise RuntimeError(f'{program} is not installed: run scripts/setup --tests')
         cls.folder = tempfile.TemporaryDirectory()
         subprocess.run(['javac', '-encoding', 'UTF-8', '-d', cls.folder.name,
                         os.path.join(HERE, 'JtdsClient.java')], check=True)
