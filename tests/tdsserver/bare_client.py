@@ -99,13 +99,18 @@ class BareClient:
             data += part
         return data
 
+    def packet(self):
+        """The payload of the server's next packet, and whether it ends its message."""
+        _, status, length, _, _, _ = HEADER.unpack(self.receive(HEADER.size))
+        return self.receive(length - HEADER.size), bool(status & END_OF_MESSAGE)
+
     def message(self):
-        """The payload of the server's next message, its packets joined."""
+        """The payload of the server's next message (or of its rest), its packets joined."""
         parts = []
         while True:
-            _, status, length, _, _, _ = HEADER.unpack(self.receive(HEADER.size))
-            parts.append(self.receive(length - HEADER.size))
-            if status & END_OF_MESSAGE:
+            payload, last = self.packet()
+            parts.append(payload)
+            if last:
                 return b''.join(parts)
 
     def log_in(self, password, version=TDS_7_4, user='sa', database='master'):

@@ -1,10 +1,11 @@
 """What a client that writes its own packets sees at the moments the real clients of these
 tests cannot be made to choose or do not send: a login of a version the server does not know,
-an attention that comes between two requests, and a request that its client ends with the
-ignore bit while still sending it."""
+an attention that cuts an answer or comes between two requests, and a request that its client
+ends with the ignore bit while still sending it. What comes back is compared byte for byte."""
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,6 +17,11 @@ from server import PASSWORD, TdsServer  # noqa: E402
 LOGINACK = 0xAD
 # SELECT 1's answer ends with a DONE: DONE_COUNT, SELECT (0xC1), one row.
 SELECT_DONE = bytes.fromhex('fd 1000 c100 0100000000000000')
+# An answer cut by an attention ends with a DONE of no status, command or count.
+CUT_DONE = bytes.fromhex('fd 0000 0000 0000000000000000')
+# The acknowledgement: a DONE with DONE_ATTN, no command, no count.
+ATTENTION_DONE = bytes.fromhex('fd 2000 0000 0000000000000000')
+POLL_SECONDS = 30
 
 
 class BareTest(unittest.TestCase):
@@ -26,6 +32,12 @@ class BareTest(unittest.TestCase):
     def connect(self):
         self.client = BareClient(self.server.port)
         self.addCleanup(self.client.close)
+
+    def wait_for_event(self, kind):
+        deadline = time.monotonic() + POLL_SECONDS
+        while not self.server.events(kind):
+            self.assertLess(time.monotonic(), deadline, f'the server logged no {kind}')
+            time.sleep(0.05)
 
     def login_ack(self, **login):
         """LOGINACK's body: the interface, the version (big-endian), the server's name."""
@@ -52,12 +64,39 @@ class LoggedInTest(BareTest):
         self.login_ack()
 
 
+class TestAttentionCuttingAnAnswer(LoggedInTest):
+    """The answer cut short ends with a DONE of its own; the acknowledgement follows in a
+    message of one DONE with DONE_ATTN."""
+
+    def test_a_long_result(self):
+        self.client.batch('CREATE TABLE Digit (D INT NOT NULL); INSERT INTO Digit (D) VALUES '
+                          '(0), (1), (2), (3), (4), (5), (6), (7), (8), (9)')
+        self.client.send(SQL_BATCH, ALL_HEADERS + utf16(
+            'SELECT a.D FROM Digit a CROSS JOIN Digit b CROSS JOIN Digit c CROSS JOIN Digit d '
+            'CROSS JOIN Digit e CROSS JOIN Digit f'))
+        payload, last = self.client.packet()
+        self.assertEqual((payload[:1], last), (b'\x81', False))
+        self.client.send(ATTENTION, b'')
+        self.assertTrue(self.client.message().endswith(CUT_DONE))
+        self.assertEqual(self.client.message(), ATTENTION_DONE)
+        self.assertTrue(self.client.batch('SELECT 1').endswith(SELECT_DONE))
+
+    def test_a_stalled_request(self):
+        self.server.set_faults('stall')
+        self.client.send(SQL_BATCH, ALL_HEADERS + utf16('SELECT 1'))
+        self.wait_for_event('fault')
+        self.client.send(ATTENTION, b'')
+        self.assertEqual(self.client.message(), CUT_DONE)
+        self.assertEqual(self.client.message(), ATTENTION_DONE)
+        self.server.set_faults()
+        self.assertTrue(self.client.batch('SELECT 1').endswith(SELECT_DONE))
+
+
 class TestAttentionBetweenRequests(LoggedInTest):
     def test_is_acknowledged_alone_and_the_connection_goes_on(self):
         self.assertTrue(self.client.batch('SELECT 1').endswith(SELECT_DONE))
         self.client.send(ATTENTION, b'')
-        # A message of one DONE: DONE_ATTN, no command, no count.
-        self.assertEqual(self.client.message(), bytes.fromhex('fd 2000 0000 0000000000000000'))
+        self.assertEqual(self.client.message(), ATTENTION_DONE)
         self.assertTrue(self.client.batch('SELECT 1').endswith(SELECT_DONE))
         self.assertEqual(len(self.server.events('attention')), 1)
 
