@@ -21,6 +21,7 @@ Every line has "event" and "session" (a number per connection, from 1). The even
                numbers as numbers, null as null)}
   attention    (nothing more)
   ignored      (nothing more): a request that its client ended with the ignore bit
+  reset        (nothing more): a request's first packet asked for the session of the login
   error        "number", "state", "class", "message"
   set          "option" (lower case, e.g. "textsize"), "value"
   result       "columns": the names, "rows": the rows sent

@@ -23,6 +23,8 @@ class Session(threading.Thread):
         self.number = number
         self.connection = packets.Connection(sock, spid=50 + number)
         self.engine = None
+        # The database and text size of the login, which a reset brings back.
+        self.logged_in = None
         self.prepared = {}
         self.next_handle = 1
 
@@ -142,7 +144,8 @@ class Session(threading.Thread):
         # server is told to keep SQL Server's default, as a server without that behaviour would.
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
         text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
-        self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
+        self.logged_in = (database, text_size)
+        self.engine = engine.Engine(self.server.databases, self.number, *self.logged_in)
         answered = login.answered_version(received['tds_version'])
         size = received['packet_size']
         size = size if size in PACKET_SIZES else packets.DEFAULT_PACKET_SIZE
@@ -163,7 +166,7 @@ class Session(threading.Thread):
     # Requests.
     def serve(self):
         while True:
-            kind, payload = self.connection.message()
+            kind, payload, reset = self.connection.message()
             if kind == packets.ATTENTION:
                 self.log('attention')
                 acknowledge_attention(self)
@@ -178,9 +181,9 @@ class Session(threading.Thread):
             if self.faults.active('stall') and not self.stall():
                 continue
             if kind == packets.SQL_BATCH:
-                self.answer(self.batch, payload)
+                self.answer(self.batch, payload, reset)
             elif kind == packets.RPC:
-                self.answer(self.call, payload)
+                self.answer(self.call, payload, reset)
             else:
                 raise packets.Closed(f'a message of type 0x{kind:02X} after the login')
 
@@ -217,8 +220,10 @@ class Session(threading.Thread):
                 self.hang()
         return True
 
-    def answer(self, handler, payload):
+    def answer(self, handler, payload, reset):
         response = Response(self)
+        if reset:
+            self.reset(response)
         try:
             handler(payload, response)
         except Attention:
@@ -226,6 +231,16 @@ class Session(threading.Thread):
             response.attention()
             return
         response.finish()
+
+    def reset(self, response):
+        """Brings back the session of the login before the request that asks for it, as a
+        logout and a new login would: its options, its database, no identity taken, no
+        prepared statement. The acknowledgement opens the request's answer."""
+        self.log('reset')
+        self.engine.close()
+        self.engine = engine.Engine(self.server.databases, self.number, *self.logged_in)
+        self.prepared.clear()
+        response.add(tokens.reset_ack())
 
     def batch(self, payload, response):
         text = payload[rpc.skip_headers(payload):].decode('utf-16-le', 'surrogatepass')

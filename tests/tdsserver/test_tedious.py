@@ -186,6 +186,23 @@ class TestStartUp(TediousTest):
         self.assertEqual(self.error(steps[0]), (102, 1, 15, "Incorrect syntax near 'Deutsch'."))
 
 
+class TestReset(TediousTest):
+    """A reset, as a pool sends it before a connection's next use, brings back the session of
+    the login: its options and its database, whatever the last user set."""
+
+    def test_undoes_what_the_last_user_set(self):
+        insert = {'sql': 'INSERT INTO Note (Title) VALUES (@title)',
+                  'params': [['title', 'NVarChar', '甲']]}
+        steps = self.tedious([
+            {'batch': 'SET NOCOUNT ON'}, insert,
+            {'batch': 'USE master'}, {'reset': True}, insert,
+            {'batch': 'SELECT Title FROM Note'}])
+        self.assertEqual(steps[1]['counts'], [])
+        self.assertEqual(steps[3], {'error': None, 'acknowledged': True})
+        self.assertEqual((steps[4]['error'], steps[4]['counts']), (None, [1]))
+        self.assertEqual(steps[5]['rows'], [['甲'], ['甲']])
+
+
 class TestTexts(TediousTest):
     def test_long_texts_both_ways(self):
         for size, (pieces, units) in LONG_PIECES.items():
