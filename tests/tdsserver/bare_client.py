@@ -1,6 +1,7 @@
 """A TDS client that writes its own packets, without TLS, for what the real clients cannot be
 made to send at a chosen moment: an attention between two requests, a request ended by the
-ignore bit, a login of a version that no client of the tests asks for. Its messages are built
+ignore bit, a reset before a call of a prepared statement, a login of a version that no client
+of the tests asks for. Its messages are built
 here from [MS-TDS] as a client builds them; what the server answers is read back as bytes."""
 
 import socket
@@ -8,11 +9,17 @@ import struct
 
 HEADER = struct.Struct('>BBHHBB')
 SQL_BATCH = 0x01
+RPC = 0x03
 ATTENTION = 0x06
 LOGIN7 = 0x10
 PRELOGIN = 0x12
 END_OF_MESSAGE = 0x01
 IGNORE = 0x02
+RESET_CONNECTION = 0x08
+SP_PREPARE = 11
+SP_EXECUTE = 12
+# Latin1_General_CI_AS, the collation of the texts this client sends.
+COLLATION = bytes.fromhex('0904d00034')
 TDS_7_4 = 0x74000004
 # ALL_HEADERS as a request carries it from TDS 7.2 on: its total length, then the one
 # transaction descriptor header (length, type 2, no transaction, one request outstanding).
@@ -30,6 +37,28 @@ def utf16(text):
 def hidden(password):
     """The password as LOGIN7 carries it: each byte's halves swapped, then XOR 0xA5."""
     return bytes((((b << 4) & 0xF0) | (b >> 4)) ^ 0xA5 for b in utf16(password))
+
+
+def b_varchar(text):
+    return bytes([len(text)]) + utf16(text)
+
+
+def int_parameter(name, value, output=False):
+    """An INTN parameter (NULL when value is None), by name, output or not."""
+    data = b'\x00' if value is None else b'\x04' + struct.pack('<i', value)
+    return b_varchar(name) + bytes([1 if output else 0, 0x26, 4]) + data
+
+
+def text_parameter(name, text):
+    """An NVARCHAR(4000) parameter, by name."""
+    data = utf16(text)
+    return (b_varchar(name) + bytes([0, 0xE7]) + struct.pack('<H', 8000) + COLLATION
+            + struct.pack('<H', len(data)) + data)
+
+
+def rpc(procedure, parameters):
+    """An RPC request of a system procedure named by its number."""
+    return ALL_HEADERS + struct.pack('<HHH', 0xFFFF, procedure, 0) + b''.join(parameters)
 
 
 def prelogin():

@@ -1,7 +1,7 @@
 """What a client that writes its own packets sees at the moments the real clients of these
 tests cannot be made to choose or do not send: a login of a version the server does not know,
-an attention that cuts an answer or comes between two requests, and a request that its client
-ends with the ignore bit while still sending it. What comes back is compared byte for byte."""
+an attention that cuts an answer or comes between two requests, a request that its client ends
+with the ignore bit while still sending it, and a reset before a prepared statement's call. What comes back is compared byte for byte."""
 
 import os
 import sys
@@ -10,8 +10,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from bare_client import (ALL_HEADERS, ATTENTION, END_OF_MESSAGE, IGNORE, SQL_BATCH,  # noqa: E402
-                         BareClient, utf16)
+from bare_client import (ALL_HEADERS, ATTENTION, END_OF_MESSAGE, IGNORE,  # noqa: E402
+                         RESET_CONNECTION, RPC, SP_EXECUTE, SP_PREPARE, SQL_BATCH, BareClient,
+                         int_parameter, rpc, text_parameter, utf16)
 from server import PASSWORD, TdsServer  # noqa: E402
 
 LOGINACK = 0xAD
@@ -22,6 +23,9 @@ CUT_DONE = bytes.fromhex('fd 0000 0000 0000000000000000')
 # The acknowledgement: a DONE with DONE_ATTN, no command, no count.
 ATTENTION_DONE = bytes.fromhex('fd 2000 0000 0000000000000000')
 POLL_SECONDS = 30
+# The acknowledgement of a reset: ENVCHANGE (0xE3) of 3 bytes, type 18, empty new and old.
+RESET_ACK = bytes.fromhex('e3 0300 12 00 00')
+NO_HANDLE = utf16('Could not find prepared statement with handle 1.')
 
 
 class BareTest(unittest.TestCase):
@@ -99,6 +103,21 @@ class TestAttentionBetweenRequests(LoggedInTest):
         self.assertEqual(self.client.message(), ATTENTION_DONE)
         self.assertTrue(self.client.batch('SELECT 1').endswith(SELECT_DONE))
         self.assertEqual(len(self.server.events('attention')), 1)
+
+
+class TestReset(LoggedInTest):
+    def test_forgets_the_prepared_statements(self):
+        self.client.send(RPC, rpc(SP_PREPARE, [int_parameter('@handle', None, output=True),
+                                               text_parameter('@params', ''),
+                                               text_parameter('@stmt', 'SELECT 1')]))
+        self.client.message()
+        execute = rpc(SP_EXECUTE, [int_parameter('@handle', 1)])
+        self.client.send(RPC, execute)
+        self.assertNotIn(NO_HANDLE, self.client.message())
+        self.client.send(RPC, execute, status=END_OF_MESSAGE | RESET_CONNECTION)
+        answer = self.client.message()
+        self.assertTrue(answer.startswith(RESET_ACK), answer[:8].hex())
+        self.assertIn(NO_HANDLE, answer)
 
 
 class TestIgnoredRequest(LoggedInTest):
