@@ -86,5 +86,5 @@ class Constraints:
         scope = f' WHERE a.rowid IN (SELECT id FROM {AFFECTED})' if only_affected else ''
         listed = ', '.join(f'a.{quote(c.name)}' for c in columns)
         return self.store.execute(f'SELECT {listed} FROM {quote(table.name)} a JOIN '
-                            f'{quote(table.name)} b ON b.rowid <> a.rowid AND {same}{scope} '
-                            f'LIMIT 1').fetchone()
+                                  f'{quote(table.name)} b ON b.rowid <> a.rowid AND '
+                                  f'{same}{scope} LIMIT 1').fetchone()

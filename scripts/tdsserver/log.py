@@ -12,7 +12,7 @@ Every line has "event" and "session" (a number per connection, from 1). The even
                "odbc": fODBC of option_flags2, "user", "password" (as received, in clear: this
                is a test server), "host", "app", "server", "library", "language", "database",
                "encrypted": whether the LOGIN7 packet came inside TLS
-  login-failed "number": 18456 or 4060, "user", "database"
+  login-failed "number": 18456, 4060 or 50000 (a TDS version below 7.2), "user", "database"
   batch        "sql": the text of the batch
   rpc          "procedure": a name, or "id" the procedure's number; "parameters": a list of
                {"name", "type" (the TDS type as MS-TDS names it: NVARCHAR, NTEXT, INTN...),
@@ -20,6 +20,8 @@ Every line has "event" and "session" (a number per connection, from 1). The even
                chunks received, null when not PLP), "output", "value" (texts as text,
                numbers as numbers, null as null)}
   attention    (nothing more)
+  ignored      (nothing more): a request that its client ended with the ignore bit
+  reset        (nothing more): a request's first packet asked for the session of the login
   error        "number", "state", "class", "message"
   set          "option" (lower case, e.g. "textsize"), "value"
   result       "columns": the names, "rows": the rows sent

@@ -15,6 +15,7 @@ VERSIONS = {0x70000000: '7.0', 0x71000000: '7.1', 0x71000001: '7.1', 0x72090002:
 # login is refused rather than answered in encodings its client cannot read.
 OLDEST = 0x72090002
 NEWEST = 0x74000004
+SPOKEN = sorted(version for version in VERSIONS if version >= OLDEST)
 
 
 def reveal(password):
@@ -39,6 +40,13 @@ def parse(payload):
     for name, place in TEXTS.items():
         login[name] = _text(payload, place, hidden=name == 'password')
     return login
+
+
+def answered_version(version):
+    """The version LOGINACK names for a login of 7.2 or later: the newest this server speaks
+    that is not newer than the client's, so that a client is never answered in a version
+    above its own."""
+    return max(spoken for spoken in SPOKEN if spoken <= version)
 
 
 def version_name(version):

@@ -13,6 +13,14 @@ ATTENTION = 0x06
 LOGIN7 = 0x10
 PRELOGIN = 0x12
 END_OF_MESSAGE = 0x01
+IGNORE = 0x02
+# The first packet of a request asks for the session as at the login (the second without its
+# transaction, which this server never has).
+RESET_CONNECTION = 0x08
+RESET_SKIPPING_TRANSACTION = 0x10
+# What message() gives for a message that its client ended with the ignore bit: a request
+# it cancelled while still sending it, of which nothing is to be run.
+IGNORED = 'ignored'
 # Every message before the login has negotiated another size travels in packets of this size.
 DEFAULT_PACKET_SIZE = 4096
 
@@ -79,16 +87,20 @@ class Connection:
                 return None
 
     def message(self, timeout=None):
-        """The next whole message as (type, payload), its packets joined; None on timeout."""
+        """The next whole message as (type, payload, whether it asks for a reset), its packets
+        joined; None on timeout."""
         first = self.packet(timeout)
         if first is None:
             return None
         kind, status, payload = first
+        reset = bool(status & (RESET_CONNECTION | RESET_SKIPPING_TRANSACTION))
         parts = [payload]
         while not status & END_OF_MESSAGE:
             _, status, payload = self.packet()
             parts.append(payload)
-        return kind, b''.join(parts)
+        if status & IGNORE:
+            return IGNORED, b'', False
+        return kind, b''.join(parts), reset
 
     def attention_waiting(self):
         """Whether the client has sent an attention; other packets that came are kept."""

@@ -53,7 +53,7 @@ class Schema:
         for constraint in definition.constraints:
             if constraint.kind == 'DEFAULT':
                 column.default = (conversion.converted(constraint.default.value, column, table,
-                                                      self.store.database),
+                                                       self.store.database),
                                   constraint.default.unicode)
             self.add_table_constraint(table, constraint, column.name)
 

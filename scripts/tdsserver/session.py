@@ -23,6 +23,8 @@ class Session(threading.Thread):
         self.number = number
         self.connection = packets.Connection(sock, spid=50 + number)
         self.engine = None
+        # The database and text size of the login, which a reset brings back.
+        self.logged_in = None
         self.prepared = {}
         self.next_handle = 1
 
@@ -51,6 +53,8 @@ class Session(threading.Thread):
     # Pre-login, encryption and login.
     def greet(self):
         message = self.connection.message()
+        if message is not None and message[0] == packets.LOGIN7:
+            return self.unannounced_login(message[1])
         if message is None or message[0] != packets.PRELOGIN:
             return False
         facts = prelogin.client_facts(prelogin.parse(message[1]))
@@ -78,6 +82,27 @@ class Session(threading.Thread):
         if outcome == prelogin.LOGIN_ONLY:
             self.connection.stop_tls()
         received = login.parse(message[1])
+        self.log_login(received, encrypted)
+        if self.faults.active('hang'):
+            self.hang()
+        failures = self.login_errors(received)
+        if failures:
+            self.refuse(failures, received)
+            return False
+        self.accept(received)
+        return True
+
+    def unannounced_login(self, payload):
+        """A LOGIN7 with no pre-login before it, as TDS 7.0 sends it: refused for its version
+        as a 7.1 login is, so that its client reads why. A client of 7.1 or later sends the
+        pre-login first; its login without one is not answered."""
+        received = login.parse(payload)
+        self.log_login(received, encrypted=False)
+        if received['tds_version'] < login.OLDEST:
+            self.refuse(self.login_errors(received), received)
+        return False
+
+    def log_login(self, received, encrypted):
         self.log('login', tds_version=f"0x{received['tds_version']:08X}",
                  tds_name=login.version_name(received['tds_version']),
                  packet_size=received['packet_size'], option_flags1=received['option_flags1'],
@@ -87,14 +112,6 @@ class Session(threading.Thread):
                  app=received['app'], server=received['server'], library=received['library'],
                  language=received['language'], database=received['database'],
                  encrypted=encrypted)
-        if self.faults.active('hang'):
-            self.hang()
-        failures = self.login_errors(received)
-        if failures:
-            self.refuse(failures, received)
-            return False
-        self.accept(received)
-        return True
 
     def login_errors(self, received):
         user = received['user']
@@ -127,9 +144,9 @@ class Session(threading.Thread):
         # server is told to keep SQL Server's default, as a server without that behaviour would.
         lifted = received['odbc'] and not self.server.ignore_odbc_text_size
         text_size = options.UNLIMITED if lifted else options.DEFAULT_TEXT_SIZE
-        self.engine = engine.Engine(self.server.databases, self.number, database, text_size)
-        version = received['tds_version']
-        answered = version if version in login.VERSIONS else login.NEWEST
+        self.logged_in = (database, text_size)
+        self.engine = engine.Engine(self.server.databases, self.number, *self.logged_in)
+        answered = login.answered_version(received['tds_version'])
         size = received['packet_size']
         size = size if size in PACKET_SIZES else packets.DEFAULT_PACKET_SIZE
         response = Response(self)
@@ -149,10 +166,13 @@ class Session(threading.Thread):
     # Requests.
     def serve(self):
         while True:
-            kind, payload = self.connection.message()
+            kind, payload, reset = self.connection.message()
             if kind == packets.ATTENTION:
                 self.log('attention')
                 acknowledge_attention(self)
+                continue
+            if kind == packets.IGNORED:
+                self.ignored()
                 continue
             if self.faults.active('down'):
                 self.go_down()
@@ -161,11 +181,19 @@ class Session(threading.Thread):
             if self.faults.active('stall') and not self.stall():
                 continue
             if kind == packets.SQL_BATCH:
-                self.answer(self.batch, payload)
+                self.answer(self.batch, payload, reset)
             elif kind == packets.RPC:
-                self.answer(self.call, payload)
+                self.answer(self.call, payload, reset)
             else:
                 raise packets.Closed(f'a message of type 0x{kind:02X} after the login')
+
+    def ignored(self):
+        """Answers a request that its client cancelled while sending it as MS-TDS says: not
+        run, not acknowledged as an attention, but one DONE with DONE_ERROR."""
+        self.log('ignored')
+        response = Response(self)
+        response.add(tokens.done(tokens.DONE_ERROR))
+        response.finish()
 
     def go_down(self):
         """Ends the connection unanswered, as a server that has gone away."""
@@ -192,8 +220,10 @@ class Session(threading.Thread):
                 self.hang()
         return True
 
-    def answer(self, handler, payload):
+    def answer(self, handler, payload, reset):
         response = Response(self)
+        if reset:
+            self.reset(response)
         try:
             handler(payload, response)
         except Attention:
@@ -201,6 +231,16 @@ class Session(threading.Thread):
             response.attention()
             return
         response.finish()
+
+    def reset(self, response):
+        """Brings back the session of the login before the request that asks for it, as a
+        logout and a new login would: its options, its database, no identity taken, no
+        prepared statement. The acknowledgement opens the request's answer."""
+        self.log('reset')
+        self.engine.close()
+        self.engine = engine.Engine(self.server.databases, self.number, *self.logged_in)
+        self.prepared.clear()
+        response.add(tokens.reset_ack())
 
     def batch(self, payload, response):
         text = payload[rpc.skip_headers(payload):].decode('utf-16-le', 'surrogatepass')

@@ -27,6 +27,7 @@ ENV_DATABASE = 1
 ENV_LANGUAGE = 2
 ENV_PACKET_SIZE = 4
 ENV_COLLATION = 7
+ENV_RESET_ACK = 18
 
 # The command each DONE names, as SQL Server numbers them.
 COMMANDS = {'select': 0xC1, 'insert': 0xC3, 'delete': 0xC4, 'update': 0xC5}
@@ -63,6 +64,11 @@ def envchange(kind, new, old):
 def collation_change():
     body = bytes([ENV_COLLATION, len(types.COLLATION)]) + types.COLLATION + b'\0'
     return _with_length(ENVCHANGE, body)
+
+
+def reset_ack():
+    """The acknowledgement of a reset: an ENVCHANGE whose new and old values are empty."""
+    return _with_length(ENVCHANGE, bytes([ENV_RESET_ACK, 0, 0]))
 
 
 def loginack(tds_version):

@@ -97,11 +97,11 @@ class Writes:
     def next_identity(self, table):
         seed, step = table.identity.identity
         row = self.store.execute('SELECT seq FROM sqlite_sequence WHERE name = ?',
-                           (table.name,)).fetchone()
+                                 (table.name,)).fetchone()
         value = seed if row is None else row[0] + step
         if row is None:
             self.store.execute('INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)',
-                         (table.name, value))
+                               (table.name, value))
         else:
             self.store.execute('UPDATE sqlite_sequence SET seq = ? WHERE name = ?',
                                (value, table.name))
@@ -117,12 +117,13 @@ class Writes:
         if not self.burned:
             return
         name, value = self.burned
-        self.store.connection.execute('BEGIN IMMEDIATE')
-        if not self.store.connection.execute('UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE '
-                                       'name = ?', (value, name)).rowcount:
-            self.store.connection.execute('INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)',
-                                    (name, value))
-        self.store.connection.execute('COMMIT')
+        connection = self.store.connection
+        connection.execute('BEGIN IMMEDIATE')
+        if not connection.execute('UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?',
+                                  (value, name)).rowcount:
+            connection.execute('INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)',
+                               (name, value))
+        connection.execute('COMMIT')
 
     # UPDATE.
     def update(self, node, variables, values):
@@ -174,6 +175,6 @@ class Writes:
             f'SELECT {quote(table.name)}.rowid FROM {quote(table.name)}{where}',
             bound(translator, values))
         count = self.store.execute(f'DELETE FROM {quote(table.name)} WHERE rowid IN '
-                             f'(SELECT id FROM {AFFECTED})').rowcount
+                                   f'(SELECT id FROM {AFFECTED})').rowcount
         self.constraints.check_references(table, 'DELETE', None)
         return count

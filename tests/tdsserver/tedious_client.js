@@ -6,8 +6,9 @@
 // {"prepare": sql, "params": [[name, type]], "executions": [{name: value}]}; any of them may
 // add "cancel": "first-row" or "cancel": milliseconds, or "timeout": milliseconds.
 // {"pause": true} prints "paused" and goes on when a line comes on stdin, so that the test can
-// change the server between two steps. "options" are given to tedious's connection as they
-// are. The connection's own messages (the login's errors above all) come back as "messages".
+// change the server between two steps. {"reset": true} resets the connection as a pool does
+// (tedious's reset) and reports whether the server acknowledged the reset. "options" are given
+// to tedious's connection as they are. The connection's own messages (the login's errors above all) come back as "messages".
 'use strict';
 
 const fs = require('fs');
@@ -136,6 +137,20 @@ async function prepared(connection, step) {
   return { executions: reports, handle: req.handle };
 }
 
+function reset(connection) {
+  let acknowledged = false;
+  const onAck = () => {
+    acknowledged = true;
+  };
+  connection.on('resetConnection', onAck);
+  return new Promise((resolve) => {
+    connection.reset((error) => {
+      connection.removeListener('resetConnection', onAck);
+      resolve({ error: described(error), acknowledged });
+    });
+  });
+}
+
 async function main() {
   const { connection, error } = await connect();
   const result = { connect: described(error), steps: [] };
@@ -145,6 +160,8 @@ async function main() {
         process.stdout.write('paused\n');
         await lines.next();
         result.steps.push({});
+      } else if (step.reset) {
+        result.steps.push(await reset(connection));
       } else if (step.prepare) {
         result.steps.push(await prepared(connection, step));
       } else if (step.batch !== undefined) {

@@ -5,6 +5,7 @@ answers it. The database is made ready through FreeTDS; each check runs tedious.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -44,6 +45,8 @@ class TediousTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if shutil.which('node') is None:
+            raise RuntimeError('node is not installed: run scripts/setup --tests')
         if not os.path.isdir(MODULES):
             raise RuntimeError(f'tedious is not installed in {HERE}: run scripts/setup --tests')
         cls.certificates = tempfile.TemporaryDirectory()
@@ -181,6 +184,23 @@ class TestStartUp(TediousTest):
     def test_another_language_is_refused(self):
         steps = self.tedious([{'batch': 'SET LANGUAGE Deutsch'}])
         self.assertEqual(self.error(steps[0]), (102, 1, 15, "Incorrect syntax near 'Deutsch'."))
+
+
+class TestReset(TediousTest):
+    """A reset, as a pool sends it before a connection's next use, brings back the session of
+    the login: its options and its database, whatever the last user set."""
+
+    def test_undoes_what_the_last_user_set(self):
+        insert = {'sql': 'INSERT INTO Note (Title) VALUES (@title)',
+                  'params': [['title', 'NVarChar', '甲']]}
+        steps = self.tedious([
+            {'batch': 'SET NOCOUNT ON'}, insert,
+            {'batch': 'USE master'}, {'reset': True}, insert,
+            {'batch': 'SELECT Title FROM Note'}])
+        self.assertEqual(steps[1]['counts'], [])
+        self.assertEqual(steps[3], {'error': None, 'acknowledged': True})
+        self.assertEqual((steps[4]['error'], steps[4]['counts']), (None, [1]))
+        self.assertEqual(steps[5]['rows'], [['甲'], ['甲']])
 
 
 class TestTexts(TediousTest):

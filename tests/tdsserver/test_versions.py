@@ -4,6 +4,7 @@ answered in another version's encodings. Seen through FreeTDS at each version an
 jTDS (Debian's), whose newest version is 7.1, with TLS required."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,17 @@ class TestFreeTds(unittest.TestCase):
         self.assertEqual(self.server.events('login')[-1]['tds_version'], '0x71000001')
         self.assertEqual(self.server.events('login-failed')[-1]['number'], 50000)
 
+    def test_7_0_is_refused_with_its_reason_without_a_pre_login(self):
+        # TDS 7.0 knows no pre-login: its LOGIN7 is the first message of the connection.
+        with self.assertRaises(odbc.OdbcError) as caught:
+            self.connect('7.0')
+        self.assertEqual(caught.exception.records[0], (
+            '42000', 50000, '[FreeTDS][SQL Server]The login asked for TDS 7.0, which this '
+            'server does not speak: it speaks TDS 7.2, 7.3 and 7.4.'))
+        self.assertEqual(self.server.events('prelogin'), [])
+        self.assertEqual(self.server.events('login')[-1]['tds_version'], '0x70000000')
+        self.assertEqual(self.server.events('login-failed')[-1]['number'], 50000)
+
     def test_7_2_is_spoken(self):
         with self.connect('7.2') as connection:
             connection.execute('CREATE TABLE Note (ID INT IDENTITY(1, 1) PRIMARY KEY, '
@@ -59,6 +71,9 @@ class TestJtds(unittest.TestCase):
     def setUpClass(cls):
         if not os.path.exists(JTDS):
             raise RuntimeError(f'{JTDS} is missing: run scripts/setup --tests')
+        for program in ('javac', 'java'):
+            if shutil.which(program) is None:
+                raise RuntimeError(f'{program} is not installed: run scripts/setup --tests')
         cls.folder = tempfile.TemporaryDirectory()
         subprocess.run(['javac', '-encoding', 'UTF-8', '-d', cls.folder.name,
                         os.path.join(HERE, 'JtdsClient.java')], check=True)
