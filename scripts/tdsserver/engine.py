@@ -9,11 +9,10 @@ from . import catalog as catalogs
 from . import errors, functions, parser, syntax, tokens
 from .catalog import quote
 from .translate import Source, Translator
+from .types import INTEGER_LIMITS
 
 DEFAULT_TEXT_SIZE = 4096
 UNLIMITED = None
-INTEGER_LIMITS = {'tinyint': (0, 255), 'smallint': (-2 ** 15, 2 ** 15 - 1),
-                  'int': (-2 ** 31, 2 ** 31 - 1), 'bigint': (-2 ** 63, 2 ** 63 - 1)}
 # SET options whose only value here is SQL Server's value for an ODBC session; another value
 # would be a behaviour this server does not have.
 FIXED_OPTIONS = {'ANSI_NULLS': 'ON', 'ANSI_WARNINGS': 'ON', 'ANSI_PADDING': 'ON',
@@ -425,6 +424,11 @@ class Engine:
         row = self.execute('SELECT seq FROM sqlite_sequence WHERE name = ?',
                            (table.name,)).fetchone()
         value = seed if row is None else row[0] + step
+        kind = table.identity.type.name
+        low, high = INTEGER_LIMITS[kind]
+        if not low <= value <= high:
+            raise errors.SqlError(8115, 1, 16, f'Arithmetic overflow error converting IDENTITY '
+                                  f'to data type {kind}.', terminated=True)
         if row is None:
             self.execute('INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)',
                          (table.name, value))
