@@ -96,13 +96,15 @@ public:
 
     // Stores a text that came whole in a buffer. A wide text that holds a surrogate without its
     // pair could only be stored changed, and a modify would write the change back: it fails
-    // the reading, as UTF-8 that is not well-formed does.
+    // the reading, as UTF-8 that is not well-formed does. So does one with a NUL inside, which
+    // the program's texts end at: shown cut, it would be written back cut. (Of the drivers
+    // that hand over UTF-8, SQLite's ends a text at its NUL itself, and PostgreSQL keeps none.)
     void store(const void* text, std::size_t bytes, RowStore& rows)
     {
         if (!m_utf8) {
-            if (!WideToMultiByte(std::u16string_view(static_cast<const char16_t*>(text),
-                                                     bytes / sizeof(char16_t)),
-                                 m_narrow))
+            const std::u16string_view wide(static_cast<const char16_t*>(text),
+                                           bytes / sizeof(char16_t));
+            if (wide.find(u'\0') != std::u16string_view::npos || !WideToMultiByte(wide, m_narrow))
                 throw _com_error(DB_E_CANTCONVERTVALUE);
             text = m_narrow.data();
             bytes = m_narrow.size();
