@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "LogRecorder.h"
 #include "Resource.h"
 #include "RowId.h"
 #include "SharedRecordset.h"
@@ -44,6 +45,8 @@ private slots:
     void categoryIdBeyondTheRangeIsRefused();
     void rowIdBeyondTheRangeChangesNoRow_data();
     void rowIdBeyondTheRangeChangesNoRow();
+    void categoryIdTheBoxCannotKeepFailsTheLoad_data();
+    void categoryIdTheBoxCannotKeepFailsTheLoad();
 
 private:
     ScratchDatabase& db();
@@ -321,6 +324,46 @@ void TestIdRange::rowIdBeyondTheRangeChangesNoRow()
         RunStatement(ArticleDelete(rowId));
     }
     QCOMPARE(stored(), before);
+}
+
+void TestIdRange::categoryIdTheBoxCannotKeepFailsTheLoad_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("2^31, which would be -2^31") << "2147483648";
+    QTest::newRow("-2^31 - 1, which would be -2^31") << "-2147483649";
+    QTest::newRow("2^53 + 1") << "9007199254740993";
+}
+
+// In a category table made otherwise than db/'s, with 64-bit IDs, a category whose ID the box
+// cannot keep as a 32-bit integer fails the load rather than stand in the box for another
+// category (-2^31, as the processor's conversion would make it), under which 添加 would store
+// its articles.
+void TestIdRange::categoryIdTheBoxCannotKeepFailsTheLoad()
+{
+    QFETCH(QString, id);
+    ScratchDatabase& database = db();
+    database.dropCategoryReference();
+    database.execute("DROP TABLE Category");
+    database.execute("CREATE TABLE Category (ID BIGINT NOT NULL PRIMARY KEY, "
+                     "CategoryName VARCHAR(100) NOT NULL)");
+    database.execute(
+        ("INSERT INTO Category (ID, CategoryName) VALUES (" + id.toStdString() + ", 'wide')")
+            .c_str());
+    database.execute("INSERT INTO Category (ID, CategoryName) VALUES (-2147483648, 'lowest')");
+    m_fixture->connect();
+    const LogRecorder log;
+    m_fixture->open();
+
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("数据加载失败")}));
+    const CComboBox& box = m_fixture->window().m_comboCategory;
+    for (int item = 0; item < box.GetCount(); ++item) {
+        QCOMPARE(box.GetLBText(item).str(), std::string("lowest"));
+        QCOMPARE(box.GetItemData(item), std::intptr_t(-2147483648LL));
+    }
+    QCOMPARE(log.lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::LoadCategories failed: "
+                          "std::out_of_range: the category ID " +
+                          id + " is beyond a 32-bit integer"}));
 }
 
 QTEST_MAIN(TestIdRange)
