@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "CategoryEditorFixture.h"
 #include "LogRecorder.h"
 #include "Resource.h"
 #include "RowId.h"
@@ -39,6 +40,7 @@ private slots:
     void addStoresTheCategoryAtTheEnd_data();
     void addStoresTheCategoryAtTheEnd();
     void addPastTheHighestIdIsRefused();
+    void categoryPastTheHighestIdIsRefused();
     void idBeyondTheRangeIsRefused_data();
     void idBeyondTheRangeIsRefused();
     void categoryIdBeyondTheRangeIsRefused_data();
@@ -57,8 +59,8 @@ private:
     // takes an explicit ID only under IDENTITY_INSERT, into the file that holds the TDS test
     // server's database.
     void insertWithId(const char* table, const char* id);
-    // The engine's identity of Article, moved on to the ID given as if inserts had taken it.
-    void advanceArticleIdentity(const char* id);
+    // The engine's identity of the table, moved on to the ID given as if inserts had taken it.
+    static void advanceIdentity(ScratchDatabase& db, const char* table, const char* id);
     void openWindow();
     // The row of the list whose cell 0 is the ID.
     int rowOf(const char* id) const;
@@ -102,14 +104,14 @@ void TestIdRange::addArticlesAt(const char* id, const char* neighbour)
     insertWithId("Article", neighbour);
 }
 
-void TestIdRange::advanceArticleIdentity(const char* id)
+void TestIdRange::advanceIdentity(ScratchDatabase& db, const char* table, const char* id)
 {
     // SQLite's AUTOINCREMENT and the TDS test server's identity follow the highest ID stored;
     // PostgreSQL's identity is a sequence of its own.
     if (CurrentEngine() == Engine::PostgreSql)
-        db().query(
-            (std::string("SELECT setval(pg_get_serial_sequence('article', 'id'), ") + id + ")")
-                .c_str());
+        db.query((std::string("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), " +
+                  id + ")")
+                     .c_str());
 }
 
 void TestIdRange::openWindow()
@@ -236,7 +238,7 @@ void TestIdRange::addPastTheHighestIdIsRefused()
 {
     QCOMPARE(db().addCategory("Art"), 1);
     insertWithId("Article", "2147483647");
-    advanceArticleIdentity("2147483647");
+    advanceIdentity(db(), "article", "2147483647");
     openWindow();
     CComboBox& box = m_fixture->window().m_comboCategory;
     box.SetCurSel(box.FindString(-1, "Art"));
@@ -247,6 +249,22 @@ void TestIdRange::addPastTheHighestIdIsRefused()
     m_fixture->clickButton(IDC_BUTTON_ADD);
     QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("操作失败")}));
     QCOMPARE(stored(), QStringList({"2147483647 | t2147483647 | b | a | 1"}));
+}
+
+// So is the category after 2^31 - 1, in the category editor.
+void TestIdRange::categoryPastTheHighestIdIsRefused()
+{
+    CategoryEditorFixture editor;
+    editor.db().fill("INSERT INTO Category (ID, CategoryName) VALUES (2147483647, 'top')");
+    advanceIdentity(editor.db(), "category", "2147483647");
+    editor.connect();
+    editor.open();
+    editor.typeName("next");
+
+    editor.clickButton(IDC_BUTTON_CATEGORY_ADD);
+    QCOMPARE(editor.boxes().lines,
+             QStringList({"tst_idrange | 出错 | exclamation | OK | owner: CCategoryDlg"}));
+    QCOMPARE(editor.table(), Cells({{"2147483647", "top"}}));
 }
 
 void TestIdRange::idBeyondTheRangeIsRefused_data()
