@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,14 @@ std::size_t numberLength(std::string_view text)
     return end;
 }
 
+// Whether the value, truncated toward zero, is a 32-bit integer (not a number is none).
+bool fitsInt32(double value)
+{
+    const double truncated = std::trunc(value);
+    return truncated >= std::numeric_limits<std::int32_t>::min() &&
+           truncated <= std::numeric_limits<std::int32_t>::max();
+}
+
 } // namespace
 
 double RowIdFromText(const CString& text)
@@ -73,9 +82,15 @@ double RowIdFromText(const CString& text)
 
 std::int32_t TruncateToInt32(double value)
 {
-    const double truncated = std::trunc(value);
-    if (!(truncated >= std::numeric_limits<std::int32_t>::min() &&
-          truncated <= std::numeric_limits<std::int32_t>::max()))
+    if (!fitsInt32(value))
         return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(truncated);
+    return static_cast<std::int32_t>(std::trunc(value));
+}
+
+std::int32_t CategoryIdFromText(const CString& text)
+{
+    const double id = RowIdFromText(text);
+    if (!fitsInt32(id))
+        throw std::out_of_range("the category ID " + text.str() + " is beyond a 32-bit integer");
+    return TruncateToInt32(id);
 }

@@ -103,8 +103,10 @@ void CQuilloryDlg::LoadCategories()
     m_comboCategory.ResetContent();
     RunStatement(CategoryListQuery());
     while (!SharedRecordsetAtEnd()) {
+        // The ID first: one the box cannot keep fails the load before its item is added.
+        const std::int32_t id = CategoryIdFromText(FieldText(0));
         const int position = m_comboCategory.AddString(FieldText(1));
-        m_comboCategory.SetItemData(position, TruncateToInt32(RowIdFromText(FieldText(0))));
+        m_comboCategory.SetItemData(position, id);
         MoveToNextRow();
     }
 }

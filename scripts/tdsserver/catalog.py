@@ -7,7 +7,7 @@ import json
 import secrets
 
 from . import errors
-from .types import SqlType
+from .types import INTEGER_LIMITS, SqlType
 
 CATALOG_TABLE = 'tds_catalog'
 INTEGER_TYPES = ('tinyint', 'smallint', 'int', 'bigint')
@@ -50,7 +50,8 @@ class Column:
 
     def sqlite_definition(self):
         if self.identity:
-            return f'{quote(self.name)} INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL'
+            return f'{quote(self.name)} INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL' + \
+                self.sqlite_range()
         # SQLite takes no MAX in a type's parentheses but keeps a quoted type name as it is.
         declared = self.type.declaration()
         parts = [quote(self.name), quote(declared) if self.type.is_max else declared]
@@ -58,7 +59,15 @@ class Column:
             parts.append('NOT NULL')
         if self.default:
             parts.append('DEFAULT ' + sqlite_literal(self.default[0]))
-        return ' '.join(parts)
+        return ' '.join(parts) + self.sqlite_range()
+
+    def sqlite_range(self):
+        """An integer column's range, kept by the file itself, so that a row written into it
+        directly (as the tests fill tables) holds only what the type holds."""
+        if self.type.name not in INTEGER_LIMITS:
+            return ''
+        low, high = INTEGER_LIMITS[self.type.name]
+        return f' CHECK ({quote(self.name)} BETWEEN {low} AND {high})'
 
 
 class Constraint:

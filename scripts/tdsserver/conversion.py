@@ -4,9 +4,7 @@ its errors for a value that does not fit."""
 import math
 
 from . import errors
-
-INTEGER_LIMITS = {'tinyint': (0, 255), 'smallint': (-2 ** 15, 2 ** 15 - 1),
-                  'int': (-2 ** 31, 2 ** 31 - 1), 'bigint': (-2 ** 63, 2 ** 63 - 1)}
+from .types import INTEGER_LIMITS
 
 
 def converted(value, column, table, database):

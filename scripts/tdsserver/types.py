@@ -18,6 +18,9 @@ TDS_NAMES = {0x30: 'INT1', 0x32: 'BIT', 0x34: 'INT2', 0x38: 'INT4', 0x3B: 'FLT4'
              0xA7: 'BIGVARCHAR', 0xAD: 'BIGBINARY', 0xAF: 'BIGCHAR', 0xE7: 'NVARCHAR',
              0xEF: 'NCHAR', 0x63: 'NTEXT', 0x23: 'TEXT', 0x22: 'IMAGE'}
 
+# What each integer type holds; SQL Server refuses any other value with 8115.
+INTEGER_LIMITS = {'tinyint': (0, 255), 'smallint': (-2 ** 15, 2 ** 15 - 1),
+                  'int': (-2 ** 31, 2 ** 31 - 1), 'bigint': (-2 ** 63, 2 ** 63 - 1)}
 INTEGERS = {'tinyint': (1, 0x30, '<B'), 'smallint': (2, 0x34, '<h'), 'int': (4, 0x38, '<i'),
             'bigint': (8, 0x7F, '<q')}
 FLOATS = {'real': (4, 0x3B, '<f'), 'float': (8, 0x3E, '<d')}

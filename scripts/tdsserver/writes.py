@@ -6,6 +6,7 @@ from .catalog import quote
 from .queries import bound
 from .store import AFFECTED
 from .translate import Source, Translator
+from .types import INTEGER_LIMITS
 
 
 class Writes:
@@ -99,6 +100,11 @@ class Writes:
         row = self.store.execute('SELECT seq FROM sqlite_sequence WHERE name = ?',
                                  (table.name,)).fetchone()
         value = seed if row is None else row[0] + step
+        kind = table.identity.type.name
+        low, high = INTEGER_LIMITS[kind]
+        if not low <= value <= high:
+            raise errors.SqlError(8115, 1, 16, f'Arithmetic overflow error converting IDENTITY '
+                                  f'to data type {kind}.', terminated=True)
         if row is None:
             self.store.execute('INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)',
                                (table.name, value))

@@ -38,6 +38,7 @@ struct MalformedText
 
 constexpr const char* kNotUtf8 = "is not well-formed UTF-8";
 constexpr const char* kLoneSurrogate = "holds half of a UTF-16 pair without the other half";
+constexpr const char* kNulInside = "holds a NUL character, at which the program's texts end";
 
 // The column's name as the result gives it, for a failure line; empty when it has none.
 std::string columnName(const Odbc::Handle& statement, SQLUSMALLINT column)
@@ -144,13 +145,18 @@ public:
 
     // Stores a text of the column that came whole in a buffer. A wide text that holds a
     // surrogate without its pair could only be stored changed, and a modify would write the
-    // change back: it fails the reading, as UTF-8 that is not well-formed does.
+    // change back: it fails the reading, as UTF-8 that is not well-formed does. So does one with
+    // a NUL inside, which the program's texts end at: shown cut, it would be written back cut.
+    // (Of the drivers that hand over UTF-8, SQLite's ends a text at its NUL itself, and
+    // PostgreSQL keeps none.)
     void store(const void* text, std::size_t bytes, SQLUSMALLINT column, RowStore& rows)
     {
         if (!m_utf8) {
-            if (!WideToMultiByte(std::u16string_view(static_cast<const char16_t*>(text),
-                                                     bytes / sizeof(char16_t)),
-                                 m_narrow))
+            const std::u16string_view wide(static_cast<const char16_t*>(text),
+                                           bytes / sizeof(char16_t));
+            if (wide.find(u'\0') != std::u16string_view::npos)
+                throw MalformedText{column, kNulInside};
+            if (!WideToMultiByte(wide, m_narrow))
                 throw MalformedText{column, kLoneSurrogate};
             text = m_narrow.data();
             bytes = m_narrow.size();
