@@ -1,0 +1,105 @@
+#include "TextBlock.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Large blocks given back, kept for the next result rather than returned to the system, which
+// would fault their pages in again: at most as many as the largest result held at once.
+std::vector<char*>& spareLargeBlocks()
+{
+    static std::vector<char*> spare;
+    return spare;
+}
+
+// Room aligned to a large page, so that the system can back it with large pages; where it
+// offers none, or declines, it is faulted in page by page as any other memory.
+char* allocateInLargePages(std::size_t bytes)
+{
+    void* data = nullptr;
+    if (posix_memalign(&data, TextBlock::kLargeBytes, bytes) != 0)
+        throw std::bad_alloc();
+    madvise(data, bytes, MADV_HUGEPAGE);
+    return static_cast<char*>(data);
+}
+
+char* allocateLarge()
+{
+    std::vector<char*>& spare = spareLargeBlocks();
+    if (spare.empty())
+        return allocateInLargePages(TextBlock::kLargeBytes);
+    char* data = spare.back();
+    spare.pop_back();
+    return data;
+}
+
+// Keeps a large block's room for the next one, or gives it back.
+void keep(char* data, bool large)
+{
+    if (large) {
+        try {
+            spareLargeBlocks().push_back(data);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    std::free(data);
+}
+
+char* allocateExact(std::size_t bytes)
+{
+    void* data = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!data)
+        throw std::bad_alloc();
+    return static_cast<char*>(data);
+}
+
+} // namespace
+
+TextBlock::TextBlock(char* data, std::size_t capacity, bool spare)
+    : m_data(data), m_capacity(capacity), m_spare(spare)
+{}
+
+TextBlock::~TextBlock() = default;
+
+TextBlock* TextBlock::Create(std::size_t bytes)
+{
+    const bool large = bytes <= kLargeBytes;
+    // Larger still, in whole large pages.
+    const std::size_t capacity =
+        large ? kLargeBytes : (bytes + kLargeBytes - 1) / kLargeBytes * kLargeBytes;
+    char* data = large ? allocateLarge() : allocateInLargePages(capacity);
+    try {
+        return new TextBlock(data, capacity, large);
+    } catch (...) {
+        keep(data, large);
+        throw;
+    }
+}
+
+TextBlock* TextBlock::Holding(std::string_view text)
+{
+    char* data = allocateExact(text.size() + 1);
+    std::memcpy(data, text.data(), text.size());
+    data[text.size()] = '\0';
+    TextBlock* block = nullptr;
+    try {
+        block = new TextBlock(data, text.size() + 1, false);
+    } catch (...) {
+        std::free(data);
+        throw;
+    }
+    block->m_size = text.size() + 1;
+    return block;
+}
+
+void TextBlock::destroy()
+{
+    keep(m_data, m_spare);
+    delete this;
+}
