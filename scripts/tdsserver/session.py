@@ -192,7 +192,7 @@ class Session(threading.Thread):
     def answer(self, handler, payload):
         response = Response(self)
         try:
-            handler(payload, response)
+            self.server.results.run(self, handler, payload, response)
         except Attention:
             self.log('attention')
             response.attention()

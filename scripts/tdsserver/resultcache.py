@@ -1,0 +1,70 @@
+"""With --cache-results, a query that comes again as the same batch is answered from memory:
+its answer is encoded once, as the first run of it sent it, and every request that is not a
+batch of queries alone (a write, a SET, a call) drops every answer kept. The benchmark sets
+it, so that what it measures on SQL Server's path is the client and not this server, whose
+encoding of a large result in Python would take most of the time."""
+
+import threading
+
+from . import engine, errors, parser, rpc
+
+
+class Recorder:
+    """Passes an answer's bytes on to the message writer and keeps a copy of them."""
+
+    def __init__(self, writer):
+        self.writer = writer
+        self.parts = []
+
+    def add(self, data):
+        self.parts.append(bytes(data))
+        self.writer.add(data)
+
+    def __getattr__(self, name):
+        return getattr(self.writer, name)
+
+
+class ResultCache:
+    def __init__(self, enabled):
+        self.enabled = enabled
+        self.answers = {}
+        self.lock = threading.Lock()
+
+    def run(self, session, handler, payload, response):
+        """Answers the request with handler, or with the answer kept for it."""
+        if not self.enabled:
+            handler(payload, response)
+            return
+        key = self.key(session, handler, payload)
+        with self.lock:
+            if key is None:
+                self.answers.clear()
+            kept = self.answers.get(key) if key else None
+        if kept is not None:
+            session.log('cached-answer', bytes=len(kept))
+            response.add(kept)
+            return
+        if key is None:
+            handler(payload, response)
+            return
+        recorder = Recorder(response.writer)
+        response.writer = recorder
+        handler(payload, response)
+        if not response.failed:
+            with self.lock:
+                self.answers[key] = b''.join(recorder.parts)
+
+    @staticmethod
+    def key(session, handler, payload):
+        """What a batch of queries alone is answered by, or None for any other request."""
+        if handler != session.batch:
+            return None
+        text = payload[rpc.skip_headers(payload):].decode('utf-16-le', 'surrogatepass')
+        try:
+            statements = parser.parse_batch(text)
+        except errors.SqlError:
+            return None
+        if not statements or any(engine.statement_command(s) != 'select' for s in statements):
+            return None
+        state = session.engine
+        return (text, state.database, state.text_size, state.nocount)
