@@ -10,11 +10,12 @@
 namespace {
 
 // Large blocks given back, kept for the next result rather than returned to the system, which
-// would fault their pages in again: at most as many as the largest result held at once.
+// would fault their pages in again: at most as many as the largest result held at once. Never
+// destroyed, since global objects that hold blocks may give them back after it would be.
 std::vector<char*>& spareLargeBlocks()
 {
-    static std::vector<char*> spare;
-    return spare;
+    static auto* spare = new std::vector<char*>;
+    return *spare;
 }
 
 // Room aligned to a large page, so that the system can back it with large pages; where it
