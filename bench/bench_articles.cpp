@@ -381,6 +381,11 @@ InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
         tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Bound); });
         tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Blocks); });
     }
+    // On SQL Server the writes drop the answer that the server keeps: the query runs once
+    // more, unmeasured, so that the next round's loads and the processes after the last round
+    // are answered from memory.
+    if (CurrentEngine() == Engine::SqlServer)
+        tasks.push_back([&] { componentAlone(); });
     const std::vector<double> ms = interleavedMediansMs(tasks, roundsFor(size));
     figures.load = ms[0];
     figures.component = ms[1];

@@ -12,6 +12,9 @@ namespace {
 
 // The most characters of a 64-bit integer in decimal, its sign included.
 constexpr std::size_t kIntegerDigits = 20;
+// The room of a store's first block: a few hundred rows of the program's tables. A result that
+// needs more goes on in large blocks.
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
 } // namespace
 
@@ -99,7 +102,8 @@ void RowStore::moveToNewBlock(std::size_t read, std::size_t bytes)
     // A store read to its end without a value handed out grows by doubling.
     if (m_text && !m_text->Shared())
         wanted = std::max(wanted, 2 * m_text->capacity());
-    TextBlock* fresh = TextBlock::Create(wanted);
+    TextBlock* fresh = m_text ? TextBlock::Create(wanted)
+                              : TextBlock::CreateSmall(std::max(wanted, kFirstBlockBytes));
     if (m_text) {
         std::memcpy(fresh->data(), m_text->data() + m_start, kept);
         fresh->grow(kept - read);

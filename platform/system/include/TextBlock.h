@@ -20,6 +20,9 @@ public:
     // given back before when there are some: a large result, read block after block, then
     // faults no page in, however often it is read again. Beyond, a block of its own size.
     static TextBlock* Create(std::size_t bytes);
+    // A block for a result that may stay small: a spare large one when there is one, which
+    // costs nothing more, else one of its own size, not in large pages.
+    static TextBlock* CreateSmall(std::size_t bytes);
     // A block that holds a copy of text alone.
     static TextBlock* Holding(std::string_view text);
     TextBlock(const TextBlock&) = delete;

@@ -83,6 +83,19 @@ TextBlock* TextBlock::Create(std::size_t bytes)
     }
 }
 
+TextBlock* TextBlock::CreateSmall(std::size_t bytes)
+{
+    if (!spareLargeBlocks().empty() && bytes <= kLargeBytes)
+        return Create(bytes);
+    char* data = allocateExact(bytes);
+    try {
+        return new TextBlock(data, bytes, false);
+    } catch (...) {
+        std::free(data);
+        throw;
+    }
+}
+
 TextBlock* TextBlock::Holding(std::string_view text)
 {
     char* data = allocateExact(text.size() + 1);

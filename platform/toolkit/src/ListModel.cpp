@@ -114,8 +114,8 @@ void ListModel::releaseBlocks()
 // row copied into the buffer would.
 bool ListModel::takeOver(Span& span, int column, std::string_view text, TextBlock* block)
 {
-    // A block of one text alone is not worth a reference per cell.
-    if (block->capacity() < TextBlock::kLargeBytes)
+    // A block of this text alone is not worth a reference per cell.
+    if (block->data() == text.data() && block->size() == text.size() + 1)
         return false;
     if (!span.inBlock) {
         if (column != 0 || span.cells != 1 || span.length != 0)
