@@ -1,12 +1,13 @@
 """With --cache-results, a query that comes again as the same batch is answered from memory:
-its answer is encoded once, as the first run of it sent it, and every request that is not a
-batch of queries alone (a write, a SET, a call) drops every answer kept. The benchmark sets
-it, so that what it measures on SQL Server's path is the client and not this server, whose
-encoding of a large result in Python would take most of the time."""
+its answer is encoded once, as the first run of it sent it, and every request that may write
+(any but a batch of queries alone or of SET options alone, which change only what the key
+holds) drops every answer kept. The benchmark sets it, so that what it measures on SQL
+Server's path is the client and not this server, whose encoding of a large result in Python
+would take most of the time."""
 
 import threading
 
-from . import engine, errors, parser, rpc
+from . import engine, errors, parser, rpc, syntax
 
 
 class Recorder:
@@ -35,9 +36,9 @@ class ResultCache:
         if not self.enabled:
             handler(payload, response)
             return
-        key = self.key(session, handler, payload)
+        key, writes = self.key(session, handler, payload)
         with self.lock:
-            if key is None:
+            if writes:
                 self.answers.clear()
             kept = self.answers.get(key) if key else None
         if kept is not None:
@@ -56,15 +57,18 @@ class ResultCache:
 
     @staticmethod
     def key(session, handler, payload):
-        """What a batch of queries alone is answered by, or None for any other request."""
+        """What a batch of queries alone is answered by, or None; and whether the request may
+        write."""
         if handler != session.batch:
-            return None
+            return None, True
         text = payload[rpc.skip_headers(payload):].decode('utf-16-le', 'surrogatepass')
         try:
             statements = parser.parse_batch(text)
         except errors.SqlError:
-            return None
+            return None, False
+        if statements and all(isinstance(s, syntax.SetOption) for s in statements):
+            return None, False
         if not statements or any(engine.statement_command(s) != 'select' for s in statements):
-            return None
+            return None, True
         state = session.engine
-        return (text, state.database, state.text_size, state.nocount)
+        return (text, state.database, state.text_size, state.nocount), False
