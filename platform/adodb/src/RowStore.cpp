@@ -48,6 +48,8 @@ void RowStore::release()
     reset(0);
     m_cells.release();
     m_numbers.release();
+    if (m_text && m_text->Shared())
+        m_text->GiveBackUnusedRoom();
     if (m_text)
         m_text->Release();
     m_text = nullptr;

@@ -20,7 +20,8 @@ public:
     ~RowStore();
 
     void reset(int columns);
-    // Gives back every buffer, as when the store was made.
+    // Gives back every buffer, as when the store was made; texts that values still share keep
+    // only the room they take.
     void release();
     int columnCount() const
     {

@@ -67,6 +67,10 @@ public:
     {
         m_size = 0;
     }
+    // Gives the pages of a large block past its used bytes back to the system, for a block
+    // that the texts in it keep once no more are added: a large page would hold them all.
+    // They come back, empty, when the block is written again.
+    void GiveBackUnusedRoom();
 
 private:
     TextBlock(char* data, std::size_t capacity, bool spare);

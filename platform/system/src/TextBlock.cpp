@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +111,16 @@ TextBlock* TextBlock::Holding(std::string_view text)
     }
     block->m_size = text.size() + 1;
     return block;
+}
+
+void TextBlock::GiveBackUnusedRoom()
+{
+    if (m_capacity < kLargeBytes)
+        return;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t used = (m_size + page - 1) / page * page;
+    if (used < m_capacity)
+        madvise(m_data + used, m_capacity - used, MADV_DONTNEED);
 }
 
 void TextBlock::destroy()

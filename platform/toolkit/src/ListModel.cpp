@@ -1,6 +1,7 @@
 #include "ListModel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QMetaObject>
 
@@ -74,13 +75,16 @@ int ListModel::insertItem(int row, std::string_view text)
     m_text.append(text.data(), text.size());
     const int count = itemCount();
     if (row >= count) {
-        m_rows.push_back(span);
+        m_rows.append(&span, 1);
         scheduleAnnouncement();
         return count;
     }
     announcePending();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.insert(m_rows.begin() + row, span);
+    Span* rows = m_rows.reserveMore(1) - count;
+    std::memmove(rows + row + 1, rows + row, static_cast<std::size_t>(count - row) * sizeof(Span));
+    rows[row] = span;
+    m_rows.grow(1);
     ++m_announced;
     endInsertRows();
     return row;
@@ -173,7 +177,7 @@ bool ListModel::setItemText(int row, int column, std::string_view text, TextBloc
 {
     if (row < 0 || row >= itemCount() || column < 0)
         return false;
-    Span& span = m_rows[static_cast<std::size_t>(row)];
+    Span& span = m_rows.data()[row];
     if (!block || text.empty() || !takeOver(span, column, text, block)) {
         editRow(span, column, text);
         compactIfWasteful();
@@ -187,7 +191,7 @@ std::string_view ListModel::itemText(int row, int column) const
 {
     if (row < 0 || row >= itemCount() || column < 0)
         return {};
-    const std::string_view cells = rowText(m_rows[static_cast<std::size_t>(row)]);
+    const std::string_view cells = rowText(m_rows.data()[row]);
     const auto [start, length] = cellRange(cells, column);
     return start == std::string_view::npos ? std::string_view() : cells.substr(start, length);
 }
@@ -198,7 +202,8 @@ void ListModel::compactIfWasteful()
         return;
     std::string compact;
     compact.reserve(m_text.size() - m_unused);
-    for (Span& span : m_rows) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        Span& span = m_rows.data()[i];
         if (span.inBlock)
             continue;
         const std::size_t offset = compact.size();

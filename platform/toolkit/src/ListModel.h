@@ -68,7 +68,8 @@ private:
     GrowableBuffer<char> m_text;
     // The blocks that rows stand in, each with a reference of the list's.
     std::vector<TextBlock*> m_blocks;
-    std::vector<Span> m_rows;
+    // Grown in place where the allocator can, so that a long list never holds two copies.
+    GrowableBuffer<Span> m_rows;
     std::size_t m_unused = 0;
     int m_announced = 0;
     bool m_announcementScheduled = false;
