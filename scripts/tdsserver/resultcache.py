@@ -7,7 +7,10 @@ would take most of the time."""
 
 import threading
 
-from . import engine, errors, parser, rpc, syntax
+from . import engine, errors, packets, parser, rpc, syntax
+
+# Packets sent at a time from a kept answer: a few megabytes, so that the first go out at once.
+PACKETS_PER_SEND = 512
 
 
 class Recorder:
@@ -23,6 +26,35 @@ class Recorder:
 
     def __getattr__(self, name):
         return getattr(self.writer, name)
+
+
+class Sent:
+    """The writer of an answer already sent whole."""
+
+    def add(self, data):
+        raise AssertionError('the answer was sent already')
+
+    def finish(self):
+        pass
+
+
+def send_kept(connection, kept):
+    """Sends a kept answer as one reply in packets of the connection's size, their headers made
+    as it goes and the kept bytes sliced without a copy: the packets' own Python loop would
+    cost the client's time more than its reading of them."""
+    body = connection.packet_size - packets.HEADER.size
+    view = memoryview(kept)
+    count = max(1, -(-len(kept) // body))
+    parts = []
+    for number in range(1, count + 1):
+        chunk = view[(number - 1) * body:number * body]
+        status = packets.END_OF_MESSAGE if number == count else 0
+        parts.append(packets.HEADER.pack(packets.REPLY, status, packets.HEADER.size + len(chunk),
+                                         connection.spid, number & 0xFF, 0))
+        parts.append(chunk)
+        if number % PACKETS_PER_SEND == 0 or number == count:
+            connection.send_raw(b''.join(parts))
+            parts.clear()
 
 
 class ResultCache:
@@ -43,7 +75,8 @@ class ResultCache:
             kept = self.answers.get(key) if key else None
         if kept is not None:
             session.log('cached-answer', bytes=len(kept))
-            response.add(kept)
+            send_kept(session.connection, kept)
+            response.writer = Sent()
             return
         if key is None:
             handler(payload, response)

@@ -1,6 +1,9 @@
 """The server's --cache-results, which the benchmark sets: a repeated query is answered from
 memory with the rows it first sent, across connections, until a write."""
 
+# Long enough that the answer takes more packets than the server sends at a time.
+LONG_BODY = '长' * 1200000
+
 import os
 import sys
 import unittest
@@ -16,7 +19,7 @@ class ResultCacheTest(ServerTest):
     def setUp(self):
         super().setUp()
         self.connection.execute(ARTICLE_INSERT, '静夜思', '床前明月光', '李白', 1)
-        self.connection.execute(ARTICLE_INSERT, '😀', '', 'B', 2)
+        self.connection.execute(ARTICLE_INSERT, '😀', LONG_BODY, 'B', 2)
 
     def list_from_a_new_connection(self):
         with self.connect(database='quill') as connection:
@@ -26,7 +29,7 @@ class ResultCacheTest(ServerTest):
         first = self.list_from_a_new_connection()
         again = self.list_from_a_new_connection()
 
-        rows = [('1', '静夜思', '床前明月光', '李白', 'News'), ('2', '😀', '', 'B', 'Sport')]
+        rows = [('1', '静夜思', '床前明月光', '李白', 'News'), ('2', '😀', LONG_BODY, 'B', 'Sport')]
         self.assertEqual(first, ([rows], []))
         self.assertEqual(again, first)
         self.assertEqual(len(self.server.events('cached-answer')), 1)
