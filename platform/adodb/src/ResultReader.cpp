@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,15 @@ public:
     void store(const void* text, std::size_t bytes, RowStore& rows)
     {
         if (!m_utf8) {
-            if (!WideToMultiByte(std::u16string_view(static_cast<const char16_t*>(text),
-                                                     bytes / sizeof(char16_t)),
-                                 m_narrow))
+            // Turned into UTF-8 straight in the row store, at most three bytes a unit.
+            const std::u16string_view wide(static_cast<const char16_t*>(text),
+                                           bytes / sizeof(char16_t));
+            const std::optional<std::size_t> narrow =
+                WideToMultiByte(wide, rows.textRoom(0, wide.size() * 3));
+            if (!narrow)
                 throw _com_error(DB_E_CANTCONVERTVALUE);
-            text = m_narrow.data();
-            bytes = m_narrow.size();
+            rows.addText(*narrow);
+            return;
         }
         std::memcpy(rows.textRoom(0, bytes), text, bytes);
         rows.addText(bytes);
@@ -123,10 +127,12 @@ public:
             found ? rows.addText(bytes) : rows.addNull();
             return;
         }
+        // The room only grows, so that no text pays for filling it.
         const std::size_t units = readPieces<char16_t>(
             statement, column, SQL_C_WCHAR,
             [&](std::size_t read, std::size_t more) {
-                m_wide.resize(read + more + 1);
+                if (m_wide.size() < read + more + 1)
+                    m_wide.resize(read + more + 1);
                 return m_wide.data();
             },
             found);
@@ -134,7 +140,6 @@ public:
             rows.addNull();
             return;
         }
-        m_wide.resize(units);
         store(m_wide.data(), units * sizeof(char16_t), rows);
     }
 
@@ -150,7 +155,6 @@ private:
     const bool m_utf8;
     const bool m_check;
     std::u16string m_wide;
-    std::string m_narrow;
 };
 
 // The columns bound to arrays of buffers that each fetch fills for a block of rows (or one),

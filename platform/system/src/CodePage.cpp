@@ -149,6 +149,25 @@ bool WideToMultiByte(std::u16string_view text, std::string& narrow)
     return true;
 }
 
+std::optional<std::size_t> WideToMultiByte(std::u16string_view text, char* out)
+{
+    char* const start = out;
+    const std::size_t ascii = asciiPrefix(text);
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(text[i]);
+    out += ascii;
+    for (std::size_t i = ascii; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        out = encodeUtf8(out, c);
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
 std::string WideToMultiByte(std::u16string_view text)
 {
     std::string narrow;
