@@ -239,10 +239,20 @@ struct BareProcess
     }
 };
 
+// The floors' connection string: on SQL Server FreeTDS is told to hand texts over as UTF-8, for
+// the UTF-8 floors; its wide texts stay as they are.
+std::string floorConnectionString(const ScratchDatabase& db)
+{
+    std::string text = db.connectionString().str();
+    if (CurrentEngine() == Engine::SqlServer)
+        text += text.ends_with(';') ? "ClientCharset=UTF-8" : ";ClientCharset=UTF-8";
+    return text;
+}
+
 BareProcess runBareProcess(const ScratchDatabase& db, FloorReading reading)
 {
     return {RunTimed(QUILLORY_BARE_PROCESS,
-                     {QString::fromStdString(db.connectionString().str()),
+                     {QString::fromStdString(floorConnectionString(db)),
                       QString::fromStdString(articleQuery()), processArgument(reading)})};
 }
 
@@ -342,7 +352,7 @@ InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
     CQuilloryDlg window;
     window.Create();
     QCoreApplication::processEvents();
-    BareOdbcLoop loop(db.connectionString().str());
+    BareOdbcLoop loop(floorConnectionString(db));
     // QODBC asks FreeTDS for a scrollable cursor, which it opens on the server, and the TDS
     // test server has no server cursors.
     const bool withQt = size < kLargeSize && CurrentEngine() != Engine::SqlServer;
@@ -479,7 +489,8 @@ int runAll(const QString& largest)
         "  at 1,000,000 rows), each round running every measurement of this process in turn;\n"
         "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
         "3 the component alone, every value turned into text;\n"
-        "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch;\n"
+        "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch\n"
+        "  (on SQL Server every value read as wide text with SQLGetData, as FreeTDS allows);\n"
         "5 a bare ODBC loop reading every value as wide text with SQLGetData;\n"
         "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000, nor on\n"
         "  the TDS test server, which has no server cursors);\n"
@@ -487,7 +498,8 @@ int runAll(const QString& largest)
         "8 the program's executable from exec until its list has painted its rows, and\n"
         "9 a process running the fastest floor, from exec to exit: alternating with 8, 14 and\n"
         "  15, medians of 9 of each (5 at 1,000,000);\n"
-        "10 a floor as 4, texts as UTF-8 (only where the component reads UTF-8);\n"
+        "10 a floor as 4, texts as UTF-8 (where the component reads UTF-8, and on SQL Server\n"
+        "  bound, where FreeTDS reads each text whole and hands it over as UTF-8);\n"
         "11 a floor as 10, a block of 256 rows per fetch;\n"
         "12 one article update alone, 13 one article delete alone;\n"
         "14 8 and 15 9 on an empty catalogue;\n"
