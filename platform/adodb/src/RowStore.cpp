@@ -22,8 +22,17 @@ RowStore::RowStore() = default;
 
 RowStore::~RowStore()
 {
-    if (m_text)
-        m_text->Release();
+    for (TextBlock* block : m_blocks)
+        block->Release();
+}
+
+void RowStore::releaseBlocksBeforeLast()
+{
+    if (m_blocks.size() < 2)
+        return;
+    for (std::size_t i = 0; i + 1 < m_blocks.size(); ++i)
+        m_blocks[i]->Release();
+    m_blocks.erase(m_blocks.begin(), m_blocks.end() - 1);
 }
 
 void RowStore::reset(int columns)
@@ -32,14 +41,17 @@ void RowStore::reset(int columns)
     m_rows = 0;
     m_cells.clear();
     m_numbers.clear();
-    if (!m_text)
+    m_textBytes = 0;
+    releaseBlocksBeforeLast();
+    if (m_blocks.empty())
         return;
     // Texts still shared with values handed out stay; the next ones follow them.
-    if (m_text->Shared()) {
-        m_start = m_text->size();
+    TextBlock* last = m_blocks.back();
+    if (last->Shared()) {
+        m_start = last->size();
         return;
     }
-    m_text->clear();
+    last->clear();
     m_start = 0;
 }
 
@@ -48,29 +60,34 @@ void RowStore::release()
     reset(0);
     m_cells.release();
     m_numbers.release();
-    if (m_text && m_text->Shared())
-        m_text->GiveBackUnusedRoom();
-    if (m_text)
-        m_text->Release();
-    m_text = nullptr;
+    if (!m_blocks.empty()) {
+        if (m_blocks.back()->Shared())
+            m_blocks.back()->GiveBackUnusedRoom();
+        m_blocks.back()->Release();
+        m_blocks.clear();
+    }
     m_start = 0;
 }
 
-void RowStore::addCell(Kind kind, std::size_t where, std::size_t length, std::size_t number)
+// A text's cell, where the last block is at: the text or the digits stand there.
+void RowStore::addCell(Kind kind, std::size_t length, std::size_t number)
 {
+    const std::size_t where =
+        kind == Kind::Text || kind == Kind::Integer ? m_blocks.back()->size() : 0;
     if (where > std::numeric_limits<std::uint32_t>::max() || length > kLengthMask ||
         number > std::numeric_limits<std::uint32_t>::max())
         throw _com_error(E_OUTOFMEMORY);
     const Cell cell{static_cast<std::uint32_t>(where),
                     static_cast<std::uint32_t>(length) |
                         (static_cast<std::uint32_t>(kind) << kKindShift),
-                    static_cast<std::uint32_t>(number)};
+                    static_cast<std::uint32_t>(number),
+                    static_cast<std::uint32_t>(m_blocks.empty() ? 0 : m_blocks.size() - 1)};
     m_cells.append(&cell, 1);
 }
 
 void RowStore::addNull()
 {
-    addCell(Kind::Null, 0);
+    addCell(Kind::Null);
 }
 
 void RowStore::addInteger(std::int64_t value)
@@ -80,73 +97,78 @@ void RowStore::addInteger(std::int64_t value)
         std::to_chars(digits, digits + kIntegerDigits, value).ptr - digits);
     Number number{};
     number.integer = value;
-    addCell(Kind::Integer, m_text->size(), length, m_numbers.size());
+    addCell(Kind::Integer, length, m_numbers.size());
     m_numbers.append(&number, 1);
     digits[length] = '\0';
-    m_text->grow(length + 1);
+    m_blocks.back()->grow(length + 1);
+    m_textBytes += length + 1;
 }
 
 void RowStore::addReal(double value)
 {
     Number number{};
     number.real = value;
-    addCell(Kind::Real, 0, 0, m_numbers.size());
+    addCell(Kind::Real, 0, m_numbers.size());
     m_numbers.append(&number, 1);
 }
 
-// The block's room is fixed, so this store's texts, and the read bytes of the one being read,
-// go on in a new block: none of them has been handed out yet. A block that no value shares any
-// more is left behind, and one that does is left to the values.
-void RowStore::moveToNewBlock(std::size_t read, std::size_t bytes)
+// A block's room is fixed, so the text being read goes on in a new one, its read bytes with
+// it; the texts before stay where they are.
+void RowStore::addBlock(std::size_t read, std::size_t bytes)
 {
-    const std::size_t kept = m_text ? m_text->size() - m_start + read : 0;
-    std::size_t wanted = kept + bytes + 1;
-    // A store read to its end without a value handed out grows by doubling.
-    if (m_text && !m_text->Shared())
-        wanted = std::max(wanted, 2 * m_text->capacity());
-    TextBlock* fresh = m_text ? TextBlock::Create(wanted)
-                              : TextBlock::CreateSmall(std::max(wanted, kFirstBlockBytes));
-    if (m_text) {
-        std::memcpy(fresh->data(), m_text->data() + m_start, kept);
-        fresh->grow(kept - read);
-        const std::size_t shift = m_start;
-        for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            Cell& cell = m_cells.data()[i];
-            const auto kind = static_cast<Kind>(cell.lengthAndKind >> kKindShift);
-            if (kind == Kind::Text || kind == Kind::Integer)
-                cell.where -= static_cast<std::uint32_t>(shift);
-        }
-        m_text->Release();
+    const std::size_t wanted = read + bytes + 1;
+    TextBlock* fresh = m_blocks.empty() ? TextBlock::CreateSmall(std::max(wanted, kFirstBlockBytes))
+                                        : TextBlock::Create(wanted);
+    try {
+        m_blocks.push_back(fresh);
+    } catch (...) {
+        fresh->Release();
+        throw;
     }
-    m_text = fresh;
-    m_start = 0;
+    if (read > 0)
+        std::memcpy(fresh->data(),
+                    m_blocks[m_blocks.size() - 2]->data() + m_blocks[m_blocks.size() - 2]->size(),
+                    read);
 }
 
 char* RowStore::textRoom(std::size_t read, std::size_t bytes)
 {
-    if (!m_text || m_text->size() + read + bytes + 1 > m_text->capacity())
-        moveToNewBlock(read, bytes);
-    return m_text->data() + m_text->size();
+    if (m_blocks.empty() ||
+        m_blocks.back()->size() + read + bytes + 1 > m_blocks.back()->capacity())
+        addBlock(read, bytes);
+    return m_blocks.back()->data() + m_blocks.back()->size();
 }
 
 void RowStore::addText(std::size_t bytes)
 {
-    addCell(Kind::Text, m_text->size(), bytes);
-    m_text->data()[m_text->size() + bytes] = '\0';
-    m_text->grow(bytes + 1);
+    TextBlock* block = m_blocks.back();
+    addCell(Kind::Text, bytes);
+    block->data()[block->size() + bytes] = '\0';
+    block->grow(bytes + 1);
+    m_textBytes += bytes + 1;
 }
 
 std::size_t RowStore::textBytes() const
 {
-    return m_text ? m_text->size() - m_start : 0;
+    return m_textBytes;
 }
 
 bool RowStore::textsWellFormedFrom(std::size_t bytes) const
 {
-    if (!m_text)
-        return true;
-    return IsWellFormedUtf8(
-        std::string_view(m_text->data() + m_start + bytes, m_text->size() - m_start - bytes));
+    std::size_t skipped = bytes;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const TextBlock& block = *m_blocks[i];
+        const std::size_t start = i == 0 ? m_start : 0;
+        const std::size_t length = block.size() - start;
+        if (skipped >= length) {
+            skipped -= length;
+            continue;
+        }
+        if (!IsWellFormedUtf8(std::string_view(block.data() + start + skipped, length - skipped)))
+            return false;
+        skipped = 0;
+    }
+    return true;
 }
 
 void RowStore::seal()
@@ -162,7 +184,8 @@ void RowStore::copyRows(const RowStore& other, std::size_t first)
         const std::size_t length = cell.lengthAndKind & kLengthMask;
         switch (static_cast<Kind>(cell.lengthAndKind >> kKindShift)) {
         case Kind::Text:
-            std::copy_n(other.m_text->data() + cell.where, length, textRoom(0, length));
+            std::copy_n(other.m_blocks[cell.block]->data() + cell.where, length,
+                        textRoom(0, length));
             addText(length);
             break;
         case Kind::Integer:

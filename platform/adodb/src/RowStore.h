@@ -6,6 +6,7 @@
 // row's values, read as text, lie one after another in the block, each followed by a NUL.
 
 #include <cstdint>
+#include <vector>
 
 #include "GrowableBuffer.h"
 #include "TextBlock.h"
@@ -65,32 +66,39 @@ private:
         Integer,
         Real
     };
-    // Where the value's text stands in the block (a text, or an integer's digits) and its
-    // length, the kind taking the top two bits; a number's place among the numbers.
+    // Where the value's text stands (a text, or an integer's digits): its block among the
+    // store's, its place and its length, the kind taking the top two bits; a number's place
+    // among the numbers.
     struct Cell
     {
         std::uint32_t where;
         std::uint32_t lengthAndKind;
         std::uint32_t number;
+        std::uint32_t block;
     };
     union Number {
         std::int64_t integer;
         double real;
     };
 
-    void addCell(Kind kind, std::size_t where, std::size_t length = 0, std::size_t number = 0);
-    void moveToNewBlock(std::size_t read, std::size_t bytes);
+    void addCell(Kind kind, std::size_t length = 0, std::size_t number = 0);
+    void addBlock(std::size_t read, std::size_t bytes);
+    void releaseBlocksBeforeLast();
     _bstr_t textAt(const Cell& cell) const;
 
     int m_columns = 0;
     std::size_t m_rows = 0;
     GrowableBuffer<Cell> m_cells;
     GrowableBuffer<Number> m_numbers;
-    // Shared with the values handed out, this store holding a reference of its own; reused
-    // for the next result once none of them is left. Made with the first text.
-    TextBlock* m_text = nullptr;
-    // Where this store's texts start in it: the ones before belong to rows already read.
+    // The blocks that the rows' texts stand in, the last one being written; each shared with
+    // the values handed out, this store holding a reference of its own. The last one is
+    // reused for the next rows once none of them is left. The first is made with the first
+    // text.
+    std::vector<TextBlock*> m_blocks;
+    // Where this store's texts start in the first block: the ones before belong to rows
+    // already read.
     std::size_t m_start = 0;
+    std::size_t m_textBytes = 0;
 };
 
 inline _bstr_t RowStore::textAt(const Cell& cell) const
@@ -98,7 +106,8 @@ inline _bstr_t RowStore::textAt(const Cell& cell) const
     const std::size_t length = cell.lengthAndKind & kLengthMask;
     if (length == 0)
         return _bstr_t();
-    return _bstr_t(m_text, m_text->data() + cell.where, length);
+    TextBlock* block = m_blocks[cell.block];
+    return _bstr_t(block, block->data() + cell.where, length);
 }
 
 inline _variant_t RowStore::value(std::size_t row, int column) const
