@@ -73,7 +73,7 @@ public:
     void GiveBackUnusedRoom();
 
 private:
-    TextBlock(char* data, std::size_t capacity, bool spare);
+    TextBlock(char* data, std::size_t capacity, bool spare, bool inLargePages);
     ~TextBlock();
     void destroy();
 
@@ -81,5 +81,7 @@ private:
     std::size_t m_size = 0;
     const std::size_t m_capacity;
     const bool m_spare;
+    // Aligned to a large page, its room whole large pages.
+    const bool m_inLargePages;
     unsigned long m_references = 1;
 };

@@ -63,8 +63,8 @@ char* allocateExact(std::size_t bytes)
 
 } // namespace
 
-TextBlock::TextBlock(char* data, std::size_t capacity, bool spare)
-    : m_data(data), m_capacity(capacity), m_spare(spare)
+TextBlock::TextBlock(char* data, std::size_t capacity, bool spare, bool inLargePages)
+    : m_data(data), m_capacity(capacity), m_spare(spare), m_inLargePages(inLargePages)
 {}
 
 TextBlock::~TextBlock() = default;
@@ -77,7 +77,7 @@ TextBlock* TextBlock::Create(std::size_t bytes)
         large ? kLargeBytes : (bytes + kLargeBytes - 1) / kLargeBytes * kLargeBytes;
     char* data = large ? allocateLarge() : allocateInLargePages(capacity);
     try {
-        return new TextBlock(data, capacity, large);
+        return new TextBlock(data, capacity, large, true);
     } catch (...) {
         keep(data, large);
         throw;
@@ -90,7 +90,7 @@ TextBlock* TextBlock::CreateSmall(std::size_t bytes)
         return Create(bytes);
     char* data = allocateExact(bytes);
     try {
-        return new TextBlock(data, bytes, false);
+        return new TextBlock(data, bytes, false, false);
     } catch (...) {
         std::free(data);
         throw;
@@ -104,7 +104,7 @@ TextBlock* TextBlock::Holding(std::string_view text)
     data[text.size()] = '\0';
     TextBlock* block = nullptr;
     try {
-        block = new TextBlock(data, text.size() + 1, false);
+        block = new TextBlock(data, text.size() + 1, false, false);
     } catch (...) {
         std::free(data);
         throw;
@@ -115,7 +115,8 @@ TextBlock* TextBlock::Holding(std::string_view text)
 
 void TextBlock::GiveBackUnusedRoom()
 {
-    if (m_capacity < kLargeBytes)
+    // Elsewhere the pages past the used bytes may hold another allocation's.
+    if (!m_inLargePages)
         return;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t used = (m_size + page - 1) / page * page;
