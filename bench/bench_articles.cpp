@@ -44,9 +44,10 @@ namespace {
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 // From this size on, fewer rounds, and no Qt model/view: it alone would take most of the run.
 constexpr int kLargeSize = 1000000;
-// SQL Server runs on the TDS test server, a program of the tests' own: its figures say how the
-// program reads through FreeTDS, not how fast a real server is, so they stop earlier.
-constexpr int kLargestOnSqlServer = 100000;
+// SQL Server runs on the TDS test server, a program of the tests' own, which answers the
+// repeated query from memory: its figures say how the program reads through FreeTDS, at every
+// size, though not how fast a real server is.
+constexpr int kLargestOnSqlServer = kLargeSize;
 
 struct Rounds
 {
@@ -482,9 +483,9 @@ int runAll(const QString& largest)
 {
     std::printf(
         "Article list at scale; times in ms (medians), memory in MB. SQL Server (sqlserver*) is\n"
-        "the TDS test server through FreeTDS, up to 100,000 rows, measured with the server's cost\n"
-        "removed: it answers the repeated query from memory, as first encoded (a command's\n"
-        "reload follows a write, and so is encoded again).\n"
+        "the TDS test server through FreeTDS, measured with the server's cost removed: it\n"
+        "answers the repeated query from memory, as first encoded (a command's reload follows\n"
+        "a write, and so is encoded again).\n"
         "1 LoadArticles into the list, steady: median of 7 rounds after 2 to warm up (3 after 1\n"
         "  at 1,000,000 rows), each round running every measurement of this process in turn;\n"
         "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
