@@ -131,7 +131,7 @@ private:
 
 template <class Unit>
 std::size_t readBound(SQLHSTMT statement, SQLSMALLINT textType, std::size_t rows,
-                      bool getDataInBlocks)
+                      bool getDataInBlocks, bool getDataAtAll)
 {
     SQLULEN fetched = 0;
     check(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0),
@@ -142,7 +142,7 @@ std::size_t readBound(SQLHSTMT statement, SQLSMALLINT textType, std::size_t rows
     // A text cut to its buffer makes the fetch succeed with information.
     while (SQL_SUCCEEDED(SQLFetch(statement))) {
         for (std::size_t row = 0; row < fetched; ++row)
-            units += bound.textUnits(row, rows == 1 || getDataInBlocks);
+            units += bound.textUnits(row, getDataAtAll && (rows == 1 || getDataInBlocks));
     }
     return units;
 }
@@ -163,7 +163,7 @@ BareOdbcLoop::BareOdbcLoop(const std::string& connectionString)
                             SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
           "connect");
     m_bindable = FetchModeFor(static_cast<SQLHDBC>(m_connection)) == FetchMode::BoundColumns;
-    m_utf8 = TransferForDriver(environment, connectionString).utf8Texts;
+    m_utf8 = TransferForDriver(environment, connectionString).utf8Texts || !m_bindable;
     SQLUINTEGER extensions = 0;
     SQLGetInfoW(m_connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr);
     m_getDataInBlocks = (extensions & SQL_GD_BLOCK) != 0;
@@ -199,14 +199,14 @@ void* BareOdbcLoop::execute(const std::string& query)
 
 std::size_t BareOdbcLoop::runBound(const std::string& query, FloorTexts texts, bool blocks)
 {
-    if (!m_bindable)
+    if (!m_bindable && texts == FloorTexts::Wide)
         return runGetData(query);
     const auto statement = static_cast<SQLHSTMT>(execute(query));
     const std::size_t rows = blocks ? kRowsPerBlock : 1;
     const std::size_t units =
         texts == FloorTexts::Wide
-            ? readBound<SQLWCHAR>(statement, SQL_C_WCHAR, rows, m_getDataInBlocks)
-            : readBound<char>(statement, SQL_C_CHAR, rows, m_getDataInBlocks);
+            ? readBound<SQLWCHAR>(statement, SQL_C_WCHAR, rows, m_getDataInBlocks, m_bindable)
+            : readBound<char>(statement, SQL_C_CHAR, rows, m_getDataInBlocks, m_bindable);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return units;
 }

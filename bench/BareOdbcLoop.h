@@ -22,13 +22,16 @@ public:
     // The connection string as given to the driver, with the driver settings the component
     // adds.
     const std::string& connectionString() const;
-    // Whether the component reads this driver's texts as UTF-8, which its tests prove byte for
-    // byte: only then is there a UTF-8 floor.
+    // Whether there are UTF-8 floors: where the component reads this driver's texts as UTF-8,
+    // which its tests prove byte for byte, and where the driver reads texts with SQLGetData
+    // alone (FreeTDS), whose UTF-8 holds a text unchanged unless it has a lone surrogate,
+    // which the sample's texts have not.
     bool readsUtf8() const;
     // Reads with the columns bound to buffers of the component's sizes (numbers as numbers,
     // texts as given), a block of rows per fetch or one, and SQLGetData only for a text
-    // longer than its buffer, or for every value where the driver does not allow it on bound
-    // columns. Returns the units of text read.
+    // longer than its buffer. Where the driver does not allow SQLGetData on bound columns,
+    // wide texts are read with SQLGetData alone, and UTF-8 ones bound all the same: each of
+    // the sample's texts fits its buffer. Returns the units of text read.
     std::size_t runBound(const std::string& query, FloorTexts texts, bool blocks);
     // Reads every value as wide text with SQLGetData. Returns the characters read.
     std::size_t runGetData(const std::string& query);

@@ -37,15 +37,17 @@
 #include "SharedObjects.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
+#include "TdsTestServer.h"
 
 namespace {
 
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 // From this size on, fewer rounds, and no Qt model/view: it alone would take most of the run.
 constexpr int kLargeSize = 1000000;
-// SQL Server runs on the TDS test server, a program of the tests' own: its figures say how the
-// program reads through FreeTDS, not how fast a real server is, so they stop earlier.
-constexpr int kLargestOnSqlServer = 100000;
+// SQL Server runs on the TDS test server, a program of the tests' own, which answers the
+// repeated query from memory: its figures say how the program reads through FreeTDS, at every
+// size, though not how fast a real server is.
+constexpr int kLargestOnSqlServer = kLargeSize;
 
 struct Rounds
 {
@@ -238,10 +240,20 @@ struct BareProcess
     }
 };
 
+// The floors' connection string: on SQL Server FreeTDS is told to hand texts over as UTF-8, for
+// the UTF-8 floors; its wide texts stay as they are.
+std::string floorConnectionString(const ScratchDatabase& db)
+{
+    std::string text = db.connectionString().str();
+    if (CurrentEngine() == Engine::SqlServer)
+        text += text.ends_with(';') ? "ClientCharset=UTF-8" : ";ClientCharset=UTF-8";
+    return text;
+}
+
 BareProcess runBareProcess(const ScratchDatabase& db, FloorReading reading)
 {
     return {RunTimed(QUILLORY_BARE_PROCESS,
-                     {QString::fromStdString(db.connectionString().str()),
+                     {QString::fromStdString(floorConnectionString(db)),
                       QString::fromStdString(articleQuery()), processArgument(reading)})};
 }
 
@@ -341,7 +353,7 @@ InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
     CQuilloryDlg window;
     window.Create();
     QCoreApplication::processEvents();
-    BareOdbcLoop loop(db.connectionString().str());
+    BareOdbcLoop loop(floorConnectionString(db));
     // QODBC asks FreeTDS for a scrollable cursor, which it opens on the server, and the TDS
     // test server has no server cursors.
     const bool withQt = size < kLargeSize && CurrentEngine() != Engine::SqlServer;
@@ -380,6 +392,11 @@ InProcessFigures inProcessFigures(ScratchDatabase& db, int size)
         tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Bound); });
         tasks.push_back([&] { runFloor(loop, FloorReading::Utf8Blocks); });
     }
+    // On SQL Server the writes drop the answer that the server keeps: the query runs once
+    // more, unmeasured, so that the next round's loads and the processes after the last round
+    // are answered from memory.
+    if (CurrentEngine() == Engine::SqlServer)
+        tasks.push_back([&] { componentAlone(); });
     const std::vector<double> ms = interleavedMediansMs(tasks, roundsFor(size));
     figures.load = ms[0];
     figures.component = ms[1];
@@ -438,6 +455,13 @@ void printRow(const char* engine, int size, const InProcessFigures& in,
 
 int runEngine(const char* engine, int largest)
 {
+    // The TDS test server's own encoding of a result, in Python, is left out of what is
+    // measured: it answers a query that comes again from memory.
+    if (CurrentEngine() == Engine::SqlServer) {
+        TdsTestServer::Options options;
+        options.cacheResults = true;
+        EngineTdsServer(options);
+    }
     ScratchDatabase empty;
     const ResidentMemory emptyMemory = MemoryAfterOpening(empty.connectionString());
     for (const int size : kSizes) {
@@ -448,7 +472,7 @@ int runEngine(const char* engine, int largest)
         const ResidentMemory memory = MemoryAfterOpening(db.connectionString());
         const InProcessFigures in = inProcessFigures(db, size);
         const ProcessFigures process = processFigures(db, empty, size, in.fastest());
-        printRow(engine, size, in, process,
+        printRow(CurrentEngine() == Engine::SqlServer ? "sqlserver*" : engine, size, in, process,
                  static_cast<double>(memory.peak - emptyMemory.peak) / 1e3,
                  static_cast<double>(memory.afterStartUp - emptyMemory.afterStartUp) / 1e3);
     }
@@ -458,13 +482,16 @@ int runEngine(const char* engine, int largest)
 int runAll(const QString& largest)
 {
     std::printf(
-        "Article list at scale; times in ms (medians), memory in MB. SQL Server is the TDS test\n"
-        "server, up to 100,000 rows.\n"
+        "Article list at scale; times in ms (medians), memory in MB. SQL Server (sqlserver*) is\n"
+        "the TDS test server through FreeTDS, measured with the server's cost removed: it\n"
+        "answers the repeated query from memory, as first encoded (a command's reload follows\n"
+        "a write, and so is encoded again).\n"
         "1 LoadArticles into the list, steady: median of 7 rounds after 2 to warm up (3 after 1\n"
         "  at 1,000,000 rows), each round running every measurement of this process in turn;\n"
         "2 the first LoadArticles in a fresh process, median of 9 processes (5 at 1,000,000);\n"
         "3 the component alone, every value turned into text;\n"
-        "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch;\n"
+        "4 a floor: a bare ODBC loop, the columns bound, texts as wide text, a row per fetch\n"
+        "  (on SQL Server every value read as wide text with SQLGetData, as FreeTDS allows);\n"
         "5 a bare ODBC loop reading every value as wide text with SQLGetData;\n"
         "6 Qt's QSqlQueryModel with a QTableView, every value read (not at 1,000,000, nor on\n"
         "  the TDS test server, which has no server cursors);\n"
@@ -472,7 +499,8 @@ int runAll(const QString& largest)
         "8 the program's executable from exec until its list has painted its rows, and\n"
         "9 a process running the fastest floor, from exec to exit: alternating with 8, 14 and\n"
         "  15, medians of 9 of each (5 at 1,000,000);\n"
-        "10 a floor as 4, texts as UTF-8 (only where the component reads UTF-8);\n"
+        "10 a floor as 4, texts as UTF-8 (where the component reads UTF-8, and on SQL Server\n"
+        "  bound, where FreeTDS reads each text whole and hands it over as UTF-8);\n"
         "11 a floor as 10, a block of 256 rows per fetch;\n"
         "12 one article update alone, 13 one article delete alone;\n"
         "14 8 and 15 9 on an empty catalogue;\n"

@@ -54,12 +54,6 @@ CString FieldText(long column)
     return text;
 }
 
-void FieldText(long column, CString& text)
-{
-    const _bstr_t value = g_pRecordset->GetFields()->GetItem(column)->GetValue();
-    text.SetString(value.narrow().data(), static_cast<int>(value.narrow().size()));
-}
-
 long SharedRecordCount()
 {
     return g_pRecordset->GetRecordCount();

@@ -17,9 +17,7 @@ void RunStatement(const BoundStatement& statement);
 
 bool SharedRecordsetAtEnd();
 void MoveToNextRow();
-// The current row's value at the column position, as text; a null raises _com_error.
+// The current row's value at the column position, as text; a null raises _com_error. The text
+// refers to the recordset's copy of it rather than copying it again.
 CString FieldText(long column);
-// The same into text, in the room it has: a caller reading many values into one string
-// allocates once.
-void FieldText(long column, CString& text);
 long SharedRecordCount();

@@ -25,14 +25,10 @@ void SetUpReportList(CListCtrl& list, std::span<const ReportColumn> columns)
 void FillListFromSharedRecordset(CListCtrl& list, long columns)
 {
     list.DeleteAllItems();
-    // One string for every cell on its way into the list.
-    CString text;
     for (int row = 0; !SharedRecordsetAtEnd(); ++row) {
         list.InsertItem(row, "");
-        for (long column = 0; column < columns; ++column) {
-            FieldText(column, text);
-            list.SetItemText(row, static_cast<int>(column), text);
-        }
+        for (long column = 0; column < columns; ++column)
+            list.SetItemText(row, static_cast<int>(column), FieldText(column));
         MoveToNextRow();
     }
 }

@@ -25,6 +25,7 @@ Every line has "event" and "session" (a number per connection, from 1). The even
   error        "number", "state", "class", "message"
   set          "option" (lower case, e.g. "textsize"), "value"
   result       "columns": the names, "rows": the rows sent
+  cached-answer  "bytes": an answer sent as kept from before (--cache-results)
   fault        "fault": the switch that acted ("down", "stall", "hang", "drop-after-rows",
                "refuse-logins"); once "down" is switched on, a line of no session with "ended":
                the connections it ended then

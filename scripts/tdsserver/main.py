@@ -7,7 +7,7 @@ import sys
 import threading
 import time
 
-from . import databases, faults, log, prelogin, seed, session, tls
+from . import databases, faults, log, prelogin, resultcache, seed, session, tls
 
 DEFAULT_LOGIN = 'sa:Quillory-test-1'
 
@@ -34,6 +34,7 @@ def arguments(argv):
     parser.add_argument('--faults')
     parser.add_argument('--create')
     parser.add_argument('--script', action='append', default=[])
+    parser.add_argument('--cache-results', action='store_true')
     options = parser.parse_args(argv)
     if options.script and not options.create:
         raise UsageError('--script needs --create')
@@ -59,6 +60,7 @@ class Server:
         self.log = log.Log(options.log)
         self.faults = faults.Faults(options.faults)
         self.databases = databases.Databases(options.data)
+        self.results = resultcache.ResultCache(options.cache_results)
         self.sessions = set()
         self.lock = threading.Lock()
         self.listener = socket.create_server(('127.0.0.1', options.port))
@@ -110,7 +112,8 @@ class Server:
 DOWN_POLL_SECONDS = 0.05
 USAGE = ('usage: tds-test-server --data DIR [--port N] [--login USER:PASSWORD]... '
          '[--encryption not-supported|off|on|required] [--certificate PEM --key PEM] '
-         '[--ignore-odbc-textsize] [--log FILE] [--faults FILE] [--create NAME [--script FILE]...]')
+         '[--ignore-odbc-textsize] [--log FILE] [--faults FILE] [--create NAME [--script FILE]...] '
+         '[--cache-results]')
 
 
 def main(argv):

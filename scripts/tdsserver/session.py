@@ -225,7 +225,7 @@ class Session(threading.Thread):
         if reset:
             self.reset(response)
         try:
-            handler(payload, response)
+            self.server.results.run(self, handler, payload, response)
         except Attention:
             self.log('attention')
             response.attention()

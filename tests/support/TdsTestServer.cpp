@@ -90,6 +90,8 @@ TdsTestServer::TdsTestServer(const Options& options)
                   << "--key" << folder + "/certificates/" + options.certificate + ".key";
     if (options.ignoreOdbcTextSize)
         arguments << "--ignore-odbc-textsize";
+    if (options.cacheResults)
+        arguments << "--cache-results";
     QDir().mkpath(folder + "/data");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test program that dies takes its server with it.
@@ -221,11 +223,11 @@ std::unique_ptr<TdsTestServer>& engineServer()
 } // namespace
 
 // Stopped with the application, while Qt can still wait for the process.
-TdsTestServer& EngineTdsServer()
+TdsTestServer& EngineTdsServer(const TdsTestServer::Options& options)
 {
     std::unique_ptr<TdsTestServer>& server = engineServer();
     if (!server) {
-        server = std::make_unique<TdsTestServer>();
+        server = std::make_unique<TdsTestServer>(options);
         qAddPostRoutine([] { engineServer().reset(); });
     }
     return *server;

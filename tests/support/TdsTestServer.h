@@ -44,6 +44,8 @@ public:
         // The login the server accepts for the test (a user name without ':', other than
         // "tds_administrator"); without it, "sa" with a password of its own.
         std::optional<Login> login;
+        // Answers a batch of queries that comes again from memory (--cache-results).
+        bool cacheResults = false;
     };
 
     TdsTestServer();
@@ -93,5 +95,6 @@ private:
 // The encryption as scripts/tds-test-server and scripts/tds-relay name it.
 const char* EncryptionName(TdsTestServer::Encryption encryption);
 
-// The server of this test process's SQL Server engine, started when first asked for.
-TdsTestServer& EngineTdsServer();
+// The server of this test process's SQL Server engine, started when first asked for, with the
+// options of that first call.
+TdsTestServer& EngineTdsServer(const TdsTestServer::Options& options = {});

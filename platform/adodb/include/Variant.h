@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ComObject.h"
+#include "TextBlock.h"
 
 class CString;
 
@@ -24,8 +24,9 @@ public:
     _bstr_t(const char* text);
     _bstr_t(const CString& text);
     explicit _bstr_t(std::string text);
-    // The well-formed bytes at text, which owner keeps: the text holds a reference to it.
-    _bstr_t(IUnknown* owner, const char* text, std::size_t bytes)
+    // The well-formed bytes at text, which owner holds followed by a NUL: the text keeps a
+    // reference to it.
+    _bstr_t(TextBlock* owner, const char* text, std::size_t bytes)
         : m_owner(owner), m_text(text), m_bytes(bytes)
     {
         m_owner->AddRef();
@@ -61,7 +62,7 @@ public:
     operator CString() const;
 
 private:
-    IUnknown* m_owner = nullptr;
+    TextBlock* m_owner = nullptr;
     const char* m_text = nullptr;
     std::size_t m_bytes = 0;
 };
@@ -89,6 +90,9 @@ public:
     _variant_t(const CString& text);
     static _variant_t Null();
     static _variant_t Int64(std::int64_t value);
+    // An integer that brings its decimal digits along, as a recordset keeps them: turning it
+    // into text then shares them.
+    static _variant_t IntegerWithDigits(std::int64_t value, _bstr_t digits);
 
     VARENUM vt() const;
     const std::int64_t& integer() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,14 +153,17 @@ public:
     void store(const void* text, std::size_t bytes, SQLUSMALLINT column, RowStore& rows)
     {
         if (!m_utf8) {
+            // Turned into UTF-8 straight in the row store, at most three bytes a unit.
             const std::u16string_view wide(static_cast<const char16_t*>(text),
                                            bytes / sizeof(char16_t));
             if (wide.find(u'\0') != std::u16string_view::npos)
                 throw MalformedText{column, kNulInside};
-            if (!WideToMultiByte(wide, m_narrow))
+            const std::optional<std::size_t> narrow =
+                WideToMultiByte(wide, rows.textRoom(0, wide.size() * 3));
+            if (!narrow)
                 throw MalformedText{column, kLoneSurrogate};
-            text = m_narrow.data();
-            bytes = m_narrow.size();
+            rows.addText(*narrow);
+            return;
         }
         std::memcpy(rows.textRoom(0, bytes), text, bytes);
         rows.addText(bytes);
@@ -177,10 +181,12 @@ public:
             found ? rows.addText(bytes) : rows.addNull();
             return;
         }
+        // The room only grows, so that no text pays for filling it.
         const std::size_t units = readPieces<char16_t>(
             statement, column, SQL_C_WCHAR,
             [&](std::size_t read, std::size_t more) {
-                m_wide.resize(read + more + 1);
+                if (m_wide.size() < read + more + 1)
+                    m_wide.resize(read + more + 1);
                 return m_wide.data();
             },
             found);
@@ -188,7 +194,6 @@ public:
             rows.addNull();
             return;
         }
-        m_wide.resize(units);
         store(m_wide.data(), units * sizeof(char16_t), column, rows);
     }
 
@@ -203,7 +208,6 @@ private:
     const bool m_utf8;
     const bool m_check;
     std::u16string m_wide;
-    std::string m_narrow;
 };
 
 // The columns bound to arrays of buffers that each fetch fills for a block of rows (or one),

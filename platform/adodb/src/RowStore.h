@@ -1,13 +1,15 @@
 #pragma once
 
-// Rows of a query's result in flat arrays: an eight-byte record per value, the texts side
-// by side in one buffer of UTF-8 and the numbers in another, so reading a large result costs
-// no allocation per value.
+// Rows of a query's result in flat arrays: a small record per value, the texts side by side in
+// a shared block of UTF-8 and the numbers in a buffer, so reading a large result costs no
+// allocation per value. An integer's decimal digits stand among the texts too, so that a
+// row's values, read as text, lie one after another in the block, each followed by a NUL.
 
 #include <cstdint>
-#include <limits>
+#include <vector>
 
 #include "GrowableBuffer.h"
+#include "TextBlock.h"
 #include "Variant.h"
 
 class RowStore
@@ -19,7 +21,8 @@ public:
     ~RowStore();
 
     void reset(int columns);
-    // Gives back every buffer, as when the store was made.
+    // Gives back every buffer, as when the store was made; texts that values still share keep
+    // only the room they take.
     void release();
     int columnCount() const
     {
@@ -43,8 +46,9 @@ public:
     std::size_t textBytes() const;
     // Whether the texts added since the buffer held the given bytes are well-formed UTF-8.
     bool textsWellFormedFrom(std::size_t bytes) const;
-    // Ends the reading: from here on the texts stay where they are, shared with the values
-    // handed out, which may outlive the store.
+    // Ends the reading of a block of rows. The texts stay where they are, shared with the
+    // values handed out, which may outlive the store; while they are, the next rows' texts
+    // follow them in the same block until it is full.
     void seal();
 
     _variant_t value(std::size_t row, int column) const;
@@ -62,58 +66,62 @@ private:
         Integer,
         Real
     };
-    // Where the value stands (a text's first character, or a number's place) and, for a text,
-    // its length; the kind takes the top two bits.
+    // Where the value's text stands (a text, or an integer's digits): its block among the
+    // store's, its place and its length, the kind taking the top two bits; a number's place
+    // among the numbers.
     struct Cell
     {
         std::uint32_t where;
         std::uint32_t lengthAndKind;
+        std::uint32_t number;
+        std::uint32_t block;
     };
     union Number {
         std::int64_t integer;
         double real;
     };
 
-    // The texts, shared with the values that stand in them.
-    class TextBuffer : public IUnknown
-    {
-    public:
-        GrowableBuffer<char> bytes;
-    };
-
-    void addCell(Kind kind, std::size_t where, std::size_t length = 0);
-    bool textsShared() const;
-    void replaceTextBuffer();
+    void addCell(Kind kind, std::size_t length = 0, std::size_t number = 0);
+    void addBlock(std::size_t read, std::size_t bytes);
+    void releaseBlocksBeforeLast();
+    _bstr_t textAt(const Cell& cell) const;
 
     int m_columns = 0;
     std::size_t m_rows = 0;
     GrowableBuffer<Cell> m_cells;
     GrowableBuffer<Number> m_numbers;
-    // Shared with the values handed out, this store holding a reference of its own; reused
-    // for the next result once none of them is left.
-    TextBuffer* m_text = nullptr;
+    // The blocks that the rows' texts stand in, the last one being written; each shared with
+    // the values handed out, this store holding a reference of its own. The last one is
+    // reused for the next rows once none of them is left. The first is made with the first
+    // text.
+    std::vector<TextBlock*> m_blocks;
+    // Where this store's texts start in the first block: the ones before belong to rows
+    // already read.
+    std::size_t m_start = 0;
+    std::size_t m_textBytes = 0;
 };
+
+inline _bstr_t RowStore::textAt(const Cell& cell) const
+{
+    const std::size_t length = cell.lengthAndKind & kLengthMask;
+    if (length == 0)
+        return _bstr_t();
+    TextBlock* block = m_blocks[cell.block];
+    return _bstr_t(block, block->data() + cell.where, length);
+}
 
 inline _variant_t RowStore::value(std::size_t row, int column) const
 {
     const Cell& cell =
         m_cells
             .data()[row * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(column)];
-    const std::size_t length = cell.lengthAndKind & kLengthMask;
     switch (static_cast<Kind>(cell.lengthAndKind >> kKindShift)) {
     case Kind::Text:
-        if (length == 0)
-            return _variant_t(_bstr_t());
-        return _variant_t(_bstr_t(m_text, m_text->bytes.data() + cell.where, length));
-    case Kind::Integer: {
-        const std::int64_t integer = m_numbers.data()[cell.where].integer;
-        if (integer >= std::numeric_limits<std::int32_t>::min() &&
-            integer <= std::numeric_limits<std::int32_t>::max())
-            return _variant_t(static_cast<std::int32_t>(integer));
-        return _variant_t::Int64(integer);
-    }
+        return _variant_t(textAt(cell));
+    case Kind::Integer:
+        return _variant_t::IntegerWithDigits(m_numbers.data()[cell.number].integer, textAt(cell));
     case Kind::Real:
-        return _variant_t(m_numbers.data()[cell.where].real);
+        return _variant_t(m_numbers.data()[cell.number].real);
     case Kind::Null:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "CodePage.h"
@@ -9,21 +10,6 @@
 #include "CString.h"
 
 namespace {
-
-// The characters of a text made by the program.
-class OwnedText : public IUnknown
-{
-public:
-    explicit OwnedText(std::string text) : m_text(std::move(text)) {}
-
-    const std::string& text() const
-    {
-        return m_text;
-    }
-
-private:
-    const std::string m_text;
-};
 
 constexpr const char* kNotUtf8 =
     "a text that is not well-formed UTF-8, the system code page, cannot become wide text";
@@ -45,10 +31,9 @@ _bstr_t::_bstr_t(std::string text)
         throw _com_error(E_INVALIDARG, kNotUtf8);
     if (text.empty())
         return;
-    auto* owned = new OwnedText(std::move(text));
-    m_owner = owned;
-    m_text = owned->text().data();
-    m_bytes = owned->text().size();
+    m_owner = TextBlock::Holding(text);
+    m_text = m_owner->data();
+    m_bytes = text.size();
 }
 
 std::string_view _bstr_t::narrow() const
@@ -68,7 +53,9 @@ std::size_t _bstr_t::length() const
 
 _bstr_t::operator CString() const
 {
-    return CString(narrow());
+    if (m_bytes == 0)
+        return CString();
+    return CString(m_owner, m_text, m_bytes);
 }
 
 _variant_t::_variant_t(std::int32_t value) : m_vt(VT_I4), m_integer(value) {}
@@ -95,6 +82,16 @@ _variant_t _variant_t::Int64(std::int64_t value)
     _variant_t variant;
     variant.m_vt = VT_I8;
     variant.m_integer = value;
+    return variant;
+}
+
+_variant_t _variant_t::IntegerWithDigits(std::int64_t value, _bstr_t digits)
+{
+    _variant_t variant = value >= std::numeric_limits<std::int32_t>::min() &&
+                                 value <= std::numeric_limits<std::int32_t>::max()
+                             ? _variant_t(static_cast<std::int32_t>(value))
+                             : Int64(value);
+    variant.m_text = std::move(digits);
     return variant;
 }
 
@@ -138,6 +135,8 @@ _variant_t VariantChangeTypeToText(const _variant_t& value)
         return _variant_t(_bstr_t());
     case VT_I4:
     case VT_I8: {
+        if (!value.text().narrow().empty())
+            return _variant_t(value.text());
         const auto end = std::to_chars(digits, digits + sizeof digits, value.integer()).ptr;
         return _variant_t(asciiText(std::string_view(digits, end - digits)));
     }

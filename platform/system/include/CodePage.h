@@ -22,6 +22,9 @@ std::string WideToMultiByte(std::u16string_view text);
 // The same into the string given, in the room it has; false when a lone surrogate had to
 // become U+FFFD, for a caller to whom a changed text is no text.
 bool WideToMultiByte(std::u16string_view text, std::string& narrow);
+// The same into room for three bytes a unit at out, for such a caller: the bytes written, or
+// nothing at a lone surrogate.
+std::optional<std::size_t> WideToMultiByte(std::u16string_view text, char* out);
 
 // The length of the longest prefix of at most maxBytes bytes that ends on a character boundary.
 std::size_t WholeCharacterPrefix(std::string_view text, std::size_t maxBytes);

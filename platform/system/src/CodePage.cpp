@@ -149,6 +149,38 @@ bool WideToMultiByte(std::u16string_view text, std::string& narrow)
     return true;
 }
 
+std::optional<std::size_t> WideToMultiByte(std::u16string_view text, char* out)
+{
+    // Every unit is encoded where it stands, without a call: a result's texts go through here
+    // one after another, Chinese ones a unit at a time.
+    char* const start = out;
+    const std::size_t ascii = asciiPrefix(text);
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(text[i]);
+    out += ascii;
+    for (std::size_t i = ascii; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (unit >> 6));
+            out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            out += 2;
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            out[0] = static_cast<char>(0xE0 | (unit >> 12));
+            out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+            out += 3;
+        } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            out = encodeUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
 std::string WideToMultiByte(std::u16string_view text)
 {
     std::string narrow;

@@ -48,7 +48,8 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const char* text)
 
 BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text)
 {
-    return view().listModel().setItemText(item, subItem, text.str()) ? TRUE : FALSE;
+    return view().listModel().setItemText(item, subItem, text.view(), text.SharedBlock()) ? TRUE
+                                                                                          : FALSE;
 }
 
 CString CListCtrl::GetItemText(int item, int subItem) const
