@@ -103,5 +103,9 @@ class ResultCache:
             return None, False
         if not statements or any(engine.statement_command(s) != 'select' for s in statements):
             return None, True
+        # A query of the session's own state (@@IDENTITY, SCOPE_IDENTITY()) answers anew.
+        if any(name in text.lower() for name in engine.IDENTITY_VARIABLES):
+            return None, False
         state = session.engine
-        return (text, state.database, state.text_size, state.nocount), False
+        return (text, state.store.database, state.options.text_size,
+                state.options.nocount), False

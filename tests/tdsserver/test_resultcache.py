@@ -44,6 +44,14 @@ class ResultCacheTest(ServerTest):
         self.assertEqual(rows[-1], ('3', 'new', 'n', 'N', 'News'))
         self.assertEqual(self.server.events('cached-answer'), [])
 
+    def test_a_query_of_the_sessions_identity_is_answered_anew(self):
+        identity = 'SELECT @@IDENTITY'
+        # setUp's connection took identity 2; a new one has taken none.
+        self.assertEqual(self.connection.execute(identity), ([[('2',)]], []))
+        with self.connect(database='quill') as connection:
+            self.assertEqual(connection.execute(identity), ([[(None,)]], []))
+        self.assertEqual(self.server.events('cached-answer'), [])
+
 
 if __name__ == '__main__':
     unittest.main()
