@@ -1,13 +1,20 @@
 // The causes that failure lines give in words, where a code alone once stood: a command after
 // a failed start, a Login.ini value that is not UTF-8, a value that the driver cannot take, a
-// row that holds a text the program cannot hold. The boxes stay as ever, and no line holds the
-// password.
+// row that holds a text the program cannot hold, a Login.ini that cannot be read. The
+// boxes stay as ever, and no line holds the password.
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
@@ -20,6 +27,7 @@
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 
 namespace {
@@ -33,6 +41,18 @@ const QString kConnectionFailedBox =
 QString settingsPath()
 {
     return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+}
+
+// Makes the settings file into what cannot be read as a file; false when it could not.
+bool makeUnreadable(const QString& path, const QString& kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "folder")
+        return mkdir(name.constData(), 0755) == 0;
+    if (kind == "fifo")
+        return mkfifo(name.constData(), 0644) == 0;
+    WriteFileBytes(path, QByteArray("[DatabaseConfig]\nPWD=") + kPassword + "\n");
+    return chmod(name.constData(), 0) == 0;
 }
 
 QString articleBox(const char* text)
@@ -95,14 +115,22 @@ private slots:
     void settingTheDriverCannotTake();
     void valueTheDriverCannotTake();
     void rowTheProgramCannotHold();
+    void settingsFileThatCannotBeRead_data();
+    void settingsFileThatCannotBeRead();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    QByteArray m_previousConfig;
     std::unique_ptr<LogRecorder> m_log;
     QStringList m_secrets;
 };
 
+// Each function gets a configuration folder of its own, and with it a key of its own.
 void TestFailureCauses::init()
 {
+    m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
     QFile::remove(settingsPath());
     m_secrets = {kPassword};
     m_log = std::make_unique<LogRecorder>();
@@ -114,6 +142,9 @@ void TestFailureCauses::cleanup()
     m_log.reset();
     ResetSharedObjects();
     QFile::remove(settingsPath());
+    QDir().rmdir(settingsPath());
+    qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    m_config.reset();
     for (const QString& line : lines) {
         for (const QString& secret : m_secrets)
             QVERIFY2(secret.isEmpty() || !line.contains(secret), qPrintable(line));
@@ -323,6 +354,46 @@ void TestFailureCauses::rowTheProgramCannotHold()
                            "not well-formed UTF-8");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + cause}));
+}
+
+void TestFailureCauses::settingsFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "Is a directory";
+    QTest::newRow("a FIFO in its place") << "fifo"
+                                         << "it is not a regular file";
+    QTest::newRow("mode 000") << "mode 000"
+                              << "Permission denied";
+}
+
+// A settings file that is there but cannot be read is not taken for a missing one: start-up
+// goes on with every default, as for a missing file, and says which file and why.
+void TestFailureCauses::settingsFileThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY(makeUnreadable(settingsPath(), kind));
+    if (geteuid() == 0 && kind == "mode 000")
+        QSKIP("root reads a file of mode 000");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    QCOMPARE(QStringList({QString::fromStdString(g_strServer.str()),
+                          QString::fromStdString(g_strDatabase.str()),
+                          QString::fromStdString(g_strUser.str()),
+                          QString::fromStdString(g_strPassword.str())}),
+             QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD}));
+    // Whether the defaults reach a database depends on the machine; when they do not, start-up
+    // says so as ever, in a line and a box of its own.
+    QVERIFY2(boxes.lines.isEmpty() || boxes.lines == QStringList({kConnectionFailedBox}),
+             qPrintable(boxes.lines.join('\n')));
+    const QStringList lines = m_log->lines("quillory.startup");
+    QCOMPARE(lines.size(), boxes.lines.size() + 1);
+    QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
+                                settingsPath() + ": " + why +
+                                ", so every setting takes its default");
 }
 
 int main(int argc, char** argv)
