@@ -1,7 +1,7 @@
 // The causes that failure lines give in words, where a code alone once stood: a command after
 // a failed start, a Login.ini value that is not UTF-8, a value that the driver cannot take, a
-// row that holds a text the program cannot hold, a Login.ini that cannot be read. The
-// boxes stay as ever, and no line holds the password.
+// row that holds a text the program cannot hold, a Login.ini that cannot be read, a key that
+// cannot be used. The boxes stay as ever, and no line holds the password.
 
 #include <memory>
 
@@ -20,13 +20,16 @@
 #include "ArticleWindowFixture.h"
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
+#include "DataProtection.h"
 #include "DialogControl.h"
 #include "FileContents.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
+#include "PasswordSetting.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 
@@ -43,6 +46,11 @@ QString settingsPath()
     return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
 }
 
+QString keyPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Quillory/user.key";
+}
+
 // Makes the settings file into what cannot be read as a file; false when it could not.
 bool makeUnreadable(const QString& path, const QString& kind)
 {
@@ -53,6 +61,14 @@ bool makeUnreadable(const QString& path, const QString& kind)
         return mkfifo(name.constData(), 0644) == 0;
     WriteFileBytes(path, QByteArray("[DatabaseConfig]\nPWD=") + kPassword + "\n");
     return chmod(name.constData(), 0) == 0;
+}
+
+// The key file as the row leaves it: of the mode given, and cut to the bytes given, if any.
+bool spoilKey(int mode, int bytes)
+{
+    const QByteArray path = QFile::encodeName(keyPath());
+    return (bytes < 0 || truncate(path.constData(), bytes) == 0) &&
+           chmod(path.constData(), mode_t(mode)) == 0;
 }
 
 QString articleBox(const char* text)
@@ -117,6 +133,10 @@ private slots:
     void rowTheProgramCannotHold();
     void settingsFileThatCannotBeRead_data();
     void settingsFileThatCannotBeRead();
+    void saveWithoutUsableKey_data();
+    void saveWithoutUsableKey();
+    void startWithPasswordTheKeyCannotOpen_data();
+    void startWithPasswordTheKeyCannotOpen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
@@ -394,6 +414,89 @@ void TestFailureCauses::settingsFileThatCannotBeRead()
     QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
                                 settingsPath() + ": " + why +
                                 ", so every setting takes its default");
+}
+
+void TestFailureCauses::saveWithoutUsableKey_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("0644, everyone reads") << 0644 << -1 << "others may read or write it";
+    QTest::newRow("0620, the group writes") << 0620 << -1 << "others may read or write it";
+    QTest::newRow("one byte short") << 0600 << 31 << "it is not 32 bytes long";
+    QTest::newRow("empty") << 0600 << 0 << "it is not 32 bytes long";
+}
+
+// The password is never stored in the clear: without a usable key the save fails, and its line
+// says what is wrong with the key, never what the key or the password holds.
+void TestFailureCauses::saveWithoutUsableKey()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bytes);
+    QFETCH(QString, why);
+    std::string sealed;
+    QVERIFY(ProtectUserData("make the key", sealed));
+    m_secrets << QString::fromLatin1(ReadFileBytes(keyPath()).toHex());
+    QVERIFY(spoilKey(mode, bytes));
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    ClickDialogControl(window, IDOK);
+
+    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
+    QVERIFY(!QFile::exists(settingsPath()));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: no usable key in " +
+                          keyPath() + " to protect the password: " + why}));
+}
+
+void TestFailureCauses::startWithPasswordTheKeyCannotOpen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("0644, everyone reads")
+        << 0644 << -1 << QByteArray() << "others may read or write it";
+    QTest::newRow("one byte short") << 0600 << 31 << QByteArray() << "it is not 32 bytes long";
+    QTest::newRow("another key") << 0600 << -1 << QByteArray(32, 'k')
+                                 << "it was not protected under this key, or it was changed since";
+}
+
+// The password stored in protected form cannot be opened: start-up says why before the
+// connection fails with the password taken as it is stored (SQLite asks for none), and no line
+// holds the password, its protected form or the key.
+void TestFailureCauses::startWithPasswordTheKeyCannotOpen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bytes);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, why);
+    ScratchDatabase db;
+    m_secrets << QString::fromStdString(db.password.str());
+    db.writeSettingsFile(ProgramFolder());
+    QVERIFY(WritePassword(SettingsFilePath(ProgramFolder()), db.password));
+    const QByteArray stored = ReadFileBytes(settingsPath());
+    m_secrets << QString::fromLatin1(stored.mid(stored.indexOf("PWD=") + 4).trimmed());
+    m_secrets << QString::fromLatin1(ReadFileBytes(keyPath()).toHex());
+    if (!key.isEmpty())
+        WriteFileBytes(keyPath(), key);
+    QVERIFY(spoilKey(mode, bytes));
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    const QString start = "quillory.startup: CQuilloryApp::ConnectDatabase failed: ";
+    QStringList expected = {start + "PWD in " + settingsPath() + " is in protected form, but the " +
+                            "key in " + keyPath() + " cannot open it: " + why};
+    if (CurrentEngine() != Engine::Sqlite)
+        expected << start + refusedLogin(db);
+    QCOMPARE(m_log->lines("quillory.startup"), expected);
+    QCOMPARE(boxes.lines, CurrentEngine() == Engine::Sqlite ? QStringList()
+                                                            : QStringList({kConnectionFailedBox}));
 }
 
 int main(int argc, char** argv)
