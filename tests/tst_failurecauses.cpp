@@ -23,6 +23,7 @@
 #include "DataProtection.h"
 #include "DialogControl.h"
 #include "FileContents.h"
+#include "FullFileSystem.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
 #include "PasswordSetting.h"
@@ -137,6 +138,7 @@ private slots:
     void saveWithoutUsableKey();
     void startWithPasswordTheKeyCannotOpen_data();
     void startWithPasswordTheKeyCannotOpen();
+    void saveOnAFullDisk();
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
@@ -497,6 +499,33 @@ void TestFailureCauses::startWithPasswordTheKeyCannotOpen()
     QCOMPARE(m_log->lines("quillory.startup"), expected);
     QCOMPARE(boxes.lines, CurrentEngine() == Engine::Sqlite ? QStringList()
                                                             : QStringList({kConnectionFailedBox}));
+}
+
+// The file beside the program leads to a full file system: the save fails, and its line says
+// so in the system's words.
+void TestFailureCauses::saveOnAFullDisk()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    const QString file = full.path() + "/Login.ini";
+    WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n");
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    QVERIFY(full.fill());
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    ClickDialogControl(window, IDOK);
+
+    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
+    QCOMPARE(ReadFileBytes(file), QByteArray("[DatabaseConfig]\nServer=server\n"));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: cannot write " +
+                          settingsPath() + " (No space left on device)"}));
 }
 
 int main(int argc, char** argv)
