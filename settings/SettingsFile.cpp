@@ -10,6 +10,7 @@
 #include "ConnectionAttributes.h"
 #include "DataProtection.h"
 #include "PrivateProfile.h"
+#include "UserKeyFile.h"
 
 namespace Settings {
 
@@ -108,12 +109,22 @@ bool fromHex(std::string_view hex, std::string& bytes)
     return true;
 }
 
-bool unprotect(const std::string& stored, std::string& plain)
+// A stored value that is not in protected form is the password itself, and why stays empty.
+bool unprotect(const std::string& stored, std::string& plain, std::string& why)
 {
     std::string sealed;
-    return stored.starts_with(kProtectedTag) &&
-           fromHex(std::string_view(stored).substr(kProtectedTag.size()), sealed) &&
-           UnprotectUserData(sealed, plain);
+    if (!stored.starts_with(kProtectedTag) ||
+        !fromHex(std::string_view(stored).substr(kProtectedTag.size()), sealed))
+        return false;
+    return UnprotectUserData(sealed, plain, why);
+}
+
+// The password is then taken as stored, which no server will take: the line says why the
+// protected form did not open, naming neither it nor the password.
+std::string unopenedCause(const CString& filePath, const std::string& why)
+{
+    return std::string(Settings::kPasswordKey) + " in " + filePath.str() +
+           " is in protected form, but the key in " + UserKeyPath() + " cannot open it: " + why;
 }
 
 } // namespace
@@ -140,11 +151,14 @@ CString ReadPassword(const CString& filePath, std::string* cause)
     const std::string stored =
         readWhole(filePath, Settings::kPasswordKey, Settings::kDefaultPassword, unread);
     std::string plain;
-    const bool opened = unprotect(stored, plain);
+    std::string unopened;
+    const bool opened = unprotect(stored, plain, unopened);
     // One result, returned in place, so that no copy of it is left behind unwiped.
     CString password = cutToValueLimit(opened ? plain : stored);
     WipeText(plain);
-    giveCause(cause, causeFor(filePath, Settings::kPasswordKey, password.str(), unread));
+    giveCause(cause, unopened.empty()
+                         ? causeFor(filePath, Settings::kPasswordKey, password.str(), unread)
+                         : unopenedCause(filePath, unopened));
     return password;
 }
 
@@ -153,10 +167,10 @@ bool SettingFitsTheFile(const CString& value)
     return value.str().find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-std::optional<CString> ProtectPassword(const CString& password)
+std::optional<CString> ProtectPassword(const CString& password, std::string& why)
 {
     std::string sealed;
-    if (!ProtectUserData(password.str(), sealed))
+    if (!ProtectUserData(password.str(), sealed, why))
         return std::nullopt;
     return CString(std::string(kProtectedTag) + toHex(sealed));
 }

@@ -35,15 +35,16 @@ CString SettingsFilePath(const CString& appDirectory);
 CString ReadSetting(const CString& filePath, const char* key, const char* defaultValue,
                     std::string* cause = nullptr);
 // The password: read whole, unprotected when it is in protected form, then cut to 99 bytes.
-// cause as for ReadSetting.
+// cause as for ReadSetting, and also why a protected form that the user's key cannot open is
+// taken as it is stored.
 CString ReadPassword(const CString& filePath, std::string* cause = nullptr);
 
 // Whether the value can be stored whole on its line: one with a line break is refused, and so
 // is one with a NUL, which would end it there.
 bool SettingFitsTheFile(const CString& value);
 // The password in the protected form that "PWD" keeps; none without a usable key, since the
-// password is never stored in the clear.
-std::optional<CString> ProtectPassword(const CString& password);
+// password is never stored in the clear, why then saying what is wrong with the key.
+std::optional<CString> ProtectPassword(const CString& password, std::string& why);
 
 CString FormatConnectionString(const CString& server, const CString& user, const CString& password,
                                const CString& database);

@@ -1,25 +1,37 @@
 // The causes that failure lines give in words, where a code alone once stood: a command after
 // a failed start, a Login.ini value that is not UTF-8, a value that the driver cannot take, a
-// row that holds a text the program cannot hold. The boxes stay as ever, and no line holds the
-// password.
+// row that holds a text the program cannot hold, a Login.ini that cannot be read, a key that
+// cannot be used. The boxes stay as ever, and no line holds the password.
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
+#include "DataProtection.h"
 #include "DialogControl.h"
 #include "FileContents.h"
+#include "FullFileSystem.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
+#include "PasswordSetting.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "SettingsFile.h"
+#include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 
 namespace {
@@ -33,6 +45,31 @@ const QString kConnectionFailedBox =
 QString settingsPath()
 {
     return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+}
+
+QString keyPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Quillory/user.key";
+}
+
+// Makes the settings file into what cannot be read as a file; false when it could not.
+bool makeUnreadable(const QString& path, const QString& kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "folder")
+        return mkdir(name.constData(), 0755) == 0;
+    if (kind == "fifo")
+        return mkfifo(name.constData(), 0644) == 0;
+    WriteFileBytes(path, QByteArray("[DatabaseConfig]\nPWD=") + kPassword + "\n");
+    return chmod(name.constData(), 0) == 0;
+}
+
+// The key file as the row leaves it: of the mode given, and cut to the bytes given, if any.
+bool spoilKey(int mode, int bytes)
+{
+    const QByteArray path = QFile::encodeName(keyPath());
+    return (bytes < 0 || truncate(path.constData(), bytes) == 0) &&
+           chmod(path.constData(), mode_t(mode)) == 0;
 }
 
 QString articleBox(const char* text)
@@ -95,14 +132,27 @@ private slots:
     void settingTheDriverCannotTake();
     void valueTheDriverCannotTake();
     void rowTheProgramCannotHold();
+    void settingsFileThatCannotBeRead_data();
+    void settingsFileThatCannotBeRead();
+    void saveWithoutUsableKey_data();
+    void saveWithoutUsableKey();
+    void startWithPasswordTheKeyCannotOpen_data();
+    void startWithPasswordTheKeyCannotOpen();
+    void saveOnAFullDisk();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    QByteArray m_previousConfig;
     std::unique_ptr<LogRecorder> m_log;
     QStringList m_secrets;
 };
 
+// Each function gets a configuration folder of its own, and with it a key of its own.
 void TestFailureCauses::init()
 {
+    m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
     QFile::remove(settingsPath());
     m_secrets = {kPassword};
     m_log = std::make_unique<LogRecorder>();
@@ -114,6 +164,9 @@ void TestFailureCauses::cleanup()
     m_log.reset();
     ResetSharedObjects();
     QFile::remove(settingsPath());
+    QDir().rmdir(settingsPath());
+    qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    m_config.reset();
     for (const QString& line : lines) {
         for (const QString& secret : m_secrets)
             QVERIFY2(secret.isEmpty() || !line.contains(secret), qPrintable(line));
@@ -323,6 +376,156 @@ void TestFailureCauses::rowTheProgramCannotHold()
                            "not well-formed UTF-8");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + cause}));
+}
+
+void TestFailureCauses::settingsFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "Is a directory";
+    QTest::newRow("a FIFO in its place") << "fifo"
+                                         << "it is not a regular file";
+    QTest::newRow("mode 000") << "mode 000"
+                              << "Permission denied";
+}
+
+// A settings file that is there but cannot be read is not taken for a missing one: start-up
+// goes on with every default, as for a missing file, and says which file and why.
+void TestFailureCauses::settingsFileThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY(makeUnreadable(settingsPath(), kind));
+    if (geteuid() == 0 && kind == "mode 000")
+        QSKIP("root reads a file of mode 000");
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    QCOMPARE(QStringList({QString::fromStdString(g_strServer.str()),
+                          QString::fromStdString(g_strDatabase.str()),
+                          QString::fromStdString(g_strUser.str()),
+                          QString::fromStdString(g_strPassword.str())}),
+             QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD}));
+    // Whether the defaults reach a database depends on the machine; when they do not, start-up
+    // says so as ever, in a line and a box of its own.
+    QVERIFY2(boxes.lines.isEmpty() || boxes.lines == QStringList({kConnectionFailedBox}),
+             qPrintable(boxes.lines.join('\n')));
+    const QStringList lines = m_log->lines("quillory.startup");
+    QCOMPARE(lines.size(), boxes.lines.size() + 1);
+    QCOMPARE(lines.front(), "quillory.startup: CQuilloryApp::ConnectDatabase failed: cannot read " +
+                                settingsPath() + ": " + why +
+                                ", so every setting takes its default");
+}
+
+void TestFailureCauses::saveWithoutUsableKey_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("0644, everyone reads") << 0644 << -1 << "others may read or write it";
+    QTest::newRow("0620, the group writes") << 0620 << -1 << "others may read or write it";
+    QTest::newRow("one byte short") << 0600 << 31 << "it is not 32 bytes long";
+    QTest::newRow("empty") << 0600 << 0 << "it is not 32 bytes long";
+}
+
+// The password is never stored in the clear: without a usable key the save fails, and its line
+// says what is wrong with the key, never what the key or the password holds.
+void TestFailureCauses::saveWithoutUsableKey()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bytes);
+    QFETCH(QString, why);
+    std::string sealed;
+    QVERIFY(ProtectUserData("make the key", sealed));
+    m_secrets << QString::fromLatin1(ReadFileBytes(keyPath()).toHex());
+    QVERIFY(spoilKey(mode, bytes));
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    ClickDialogControl(window, IDOK);
+
+    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
+    QVERIFY(!QFile::exists(settingsPath()));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: no usable key in " +
+                          keyPath() + " to protect the password: " + why}));
+}
+
+void TestFailureCauses::startWithPasswordTheKeyCannotOpen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("0644, everyone reads")
+        << 0644 << -1 << QByteArray() << "others may read or write it";
+    QTest::newRow("one byte short") << 0600 << 31 << QByteArray() << "it is not 32 bytes long";
+    QTest::newRow("another key") << 0600 << -1 << QByteArray(32, 'k')
+                                 << "it was not protected under this key, or it was changed since";
+}
+
+// The password stored in protected form cannot be opened: start-up says why before the
+// connection fails with the password taken as it is stored (SQLite asks for none), and no line
+// holds the password, its protected form or the key.
+void TestFailureCauses::startWithPasswordTheKeyCannotOpen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bytes);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, why);
+    ScratchDatabase db;
+    m_secrets << QString::fromStdString(db.password.str());
+    db.writeSettingsFile(ProgramFolder());
+    QVERIFY(WritePassword(SettingsFilePath(ProgramFolder()), db.password));
+    const QByteArray stored = ReadFileBytes(settingsPath());
+    m_secrets << QString::fromLatin1(stored.mid(stored.indexOf("PWD=") + 4).trimmed());
+    m_secrets << QString::fromLatin1(ReadFileBytes(keyPath()).toHex());
+    if (!key.isEmpty())
+        WriteFileBytes(keyPath(), key);
+    QVERIFY(spoilKey(mode, bytes));
+    MessageBoxRecorder boxes;
+    theApp.ConnectDatabase();
+
+    const QString start = "quillory.startup: CQuilloryApp::ConnectDatabase failed: ";
+    QStringList expected = {start + "PWD in " + settingsPath() + " is in protected form, but the " +
+                            "key in " + keyPath() + " cannot open it: " + why};
+    if (CurrentEngine() != Engine::Sqlite)
+        expected << start + refusedLogin(db);
+    QCOMPARE(m_log->lines("quillory.startup"), expected);
+    QCOMPARE(boxes.lines, CurrentEngine() == Engine::Sqlite ? QStringList()
+                                                            : QStringList({kConnectionFailedBox}));
+}
+
+// The file beside the program leads to a full file system: the save fails, and its line says
+// so in the system's words.
+void TestFailureCauses::saveOnAFullDisk()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    const QString file = full.path() + "/Login.ini";
+    WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n");
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    QVERIFY(full.fill());
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    ClickDialogControl(window, IDOK);
+
+    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
+                                       "owner: CDatabaseConfigDlg"}));
+    QCOMPARE(ReadFileBytes(file), QByteArray("[DatabaseConfig]\nServer=server\n"));
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: cannot write " +
+                          settingsPath() + " (No space left on device)"}));
 }
 
 int main(int argc, char** argv)

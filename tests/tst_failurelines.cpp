@@ -528,7 +528,8 @@ void TestFailureLines::settingsSaveFailure()
     const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
     const QStringList expected = fault == "key"
                                      ? QStringList({start + "no usable key in " + m_config->path() +
-                                                    "/Quillory/user.key to protect the password"})
+                                                    "/Quillory/user.key to protect the password: "
+                                                    "others may read or write it"})
                                      : QStringList({start + "cannot write " + file + why});
     QCOMPARE(m_log->lines("quillory.settings"), expected);
 }

@@ -99,9 +99,11 @@ bool CDatabaseConfigDlg::SaveSettings() const
                       "a value holds a line break or a NUL, which the settings file cannot keep");
         return false;
     }
-    const auto storedPassword = ProtectPassword(m_strPassword);
+    std::string why;
+    const auto storedPassword = ProtectPassword(m_strPassword, why);
     if (!storedPassword) {
-        const std::string cause = "no usable key in " + UserKeyPath() + " to protect the password";
+        const std::string cause =
+            "no usable key in " + UserKeyPath() + " to protect the password: " + why;
         ReportFailure(Log::kSettings, kSaving, cause.c_str());
         return false;
     }
@@ -110,7 +112,6 @@ bool CDatabaseConfigDlg::SaveSettings() const
     save.Write(Settings::kDatabaseKey, m_strDatabase);
     save.Write(Settings::kUserKey, m_strUser);
     save.Write(Settings::kPasswordKey, *storedPassword);
-    std::string why;
     const bool written = save.Commit(&why);
     if (!written)
         reportWriteFailure(save.File(), why);

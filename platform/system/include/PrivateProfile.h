@@ -24,7 +24,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                DWORD size, LPCSTR fileName);
 
 // The same, saying in cause why a file that is there was not read: one too long to be read
-// whole; cause is left empty when the file was read or is missing.
+// whole, one that the system will not read ("Permission denied", "Is a directory"), or one
+// that is not a regular file; cause is left empty when the file was read or is missing.
 DWORD ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName, std::string& cause);
 

@@ -7,6 +7,8 @@
 // regular file of this user's that nobody else can read or write, in a folder of this user's
 // that nobody else can enter (one of ours with wider permissions is tightened to 0700 first);
 // createIfMissing makes one with mode 0600, so that programs starting at once agree on one key.
-std::optional<std::string> LoadUserKey(bool createIfMissing);
+// Without a usable key, why says in words what is wrong with it or its folder ("No such file
+// or directory", "others may read or write it").
+std::optional<std::string> LoadUserKey(bool createIfMissing, std::string& why);
 
 std::string UserKeyPath();

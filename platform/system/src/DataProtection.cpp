@@ -31,9 +31,9 @@ private:
 
 } // namespace
 
-bool ProtectUserData(const std::string& plain, std::string& sealed)
+bool ProtectUserData(const std::string& plain, std::string& sealed, std::string& why)
 {
-    std::optional<std::string> key = LoadUserKey(true);
+    std::optional<std::string> key = LoadUserKey(true, why);
     if (!key)
         return false;
     KeyWiper wiper(*key);
@@ -45,12 +45,20 @@ bool ProtectUserData(const std::string& plain, std::string& sealed)
     return true;
 }
 
-bool UnprotectUserData(const std::string& sealed, std::string& plain)
+bool ProtectUserData(const std::string& plain, std::string& sealed)
+{
+    std::string why;
+    return ProtectUserData(plain, sealed, why);
+}
+
+bool UnprotectUserData(const std::string& sealed, std::string& plain, std::string& why)
 {
     constexpr std::size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (sealed.size() < kOverhead)
+    if (sealed.size() < kOverhead) {
+        why = "it is shorter than any protected text";
         return false;
-    std::optional<std::string> key = LoadUserKey(false);
+    }
+    std::optional<std::string> key = LoadUserKey(false, why);
     if (!key)
         return false;
     KeyWiper wiper(*key);
@@ -61,9 +69,16 @@ bool UnprotectUserData(const std::string& sealed, std::string& plain)
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
                                    bytes(*key)) != 0) {
         WipeText(plain);
+        why = "it was not protected under this key, or it was changed since";
         return false;
     }
     return true;
+}
+
+bool UnprotectUserData(const std::string& sealed, std::string& plain)
+{
+    std::string why;
+    return UnprotectUserData(sealed, plain, why);
 }
 
 void WipeText(std::string& text)

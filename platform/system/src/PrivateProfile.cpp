@@ -61,15 +61,29 @@ std::string_view lineEndOf(std::string_view line)
 
 constexpr const char* kTooLong = "it is longer than a settings file may be";
 
+// Why a file that is there could not be read, in words, from the error the read left; empty for
+// a missing file, which gives the defaults without any failure.
+std::string unreadCause(int error)
+{
+    if (error == 0 || error == ENOENT || error == ENOTDIR)
+        return {};
+    // OpenRegularFile's word for a FIFO, a device or a socket.
+    if (error == EINVAL)
+        return "it is not a regular file";
+    return std::strerror(error);
+}
+
 // A file that cannot be read whole counts as missing: one longer than the limit, which read in
-// part would give the defaults for the keys past it (tooLong then tells it from the others),
-// one that cannot be read, or no regular file.
-std::optional<std::string> readFile(const std::string& path, bool* tooLong = nullptr)
+// part would give the defaults for the keys past it, one that cannot be read, or no regular
+// file. unread, when given, says which of them, and is left empty for a missing file.
+std::optional<std::string> readFile(const std::string& path, std::string* unread = nullptr)
 {
     bool complete = false;
+    errno = 0;
     std::optional<std::string> contents = ReadRegularFile(path, complete);
-    if (tooLong)
-        *tooLong = contents && !complete;
+    const int error = errno;
+    if (unread)
+        *unread = contents ? (complete ? "" : kTooLong) : unreadCause(error);
     if (!complete)
         return std::nullopt;
     return contents;
@@ -225,12 +239,8 @@ DWORD ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!buffer || size == 0)
         return 0;
     std::string_view result = defaultValue ? defaultValue : "";
-    bool tooLong = false;
-    const auto contents = section && key && fileName
-                              ? readFile(ResolveProfilePath(fileName), &tooLong)
-                              : std::nullopt;
-    if (tooLong)
-        cause = kTooLong;
+    const auto contents =
+        section && key && fileName ? readFile(ResolveProfilePath(fileName), &cause) : std::nullopt;
     ProfileText text;
     if (contents) {
         text = splitLines(*contents);

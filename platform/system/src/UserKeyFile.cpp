@@ -1,6 +1,7 @@
 #include "UserKeyFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,11 +16,6 @@ namespace {
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
 constexpr const char* kKeyName = "user.key";
 
-bool ownedAndPrivate(const struct stat& info)
-{
-    return info.st_uid == geteuid() && (info.st_mode & 077) == 0;
-}
-
 bool makeFolder(const std::string& path, mode_t mode)
 {
     if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST)
@@ -33,39 +29,61 @@ bool makeFolder(const std::string& path, mode_t mode)
 
 // The key folder, open, when it is a real folder of this user's that nobody else may enter. A
 // folder of ours made with wider permissions (by a generous umask, say) is tightened: otherwise
-// no key could ever be kept in it.
-int openKeyFolder()
+// no key could ever be kept in it. why says in words what stopped it.
+int openKeyFolder(std::string& why)
 {
     const int fd =
         open(ProgramConfigDir().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = "its folder cannot be opened (" + std::string(std::strerror(errno)) + ")";
         return -1;
+    }
     struct stat info
     {
     };
-    const bool usable = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
-                        ((info.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
-    if (!usable) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    if (fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (info.st_uid != geteuid())
+        why = "its folder is another user's";
+    else if ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
+        why = "its folder lets others in and cannot be closed to them (" +
+              std::string(std::strerror(errno)) + ")";
+    else
+        return fd;
+    close(fd);
+    return -1;
 }
 
-std::optional<std::string> readKey(int folder)
+// Why the key file, as fstat saw it, cannot be used; empty when it can.
+std::string unusableKey(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    if (info.st_uid != geteuid())
+        return "it is another user's";
+    if ((info.st_mode & 077) != 0)
+        return "others may read or write it";
+    if (info.st_size != static_cast<off_t>(kKeyBytes))
+        return "it is not " + std::to_string(kKeyBytes) + " bytes long";
+    return {};
+}
+
+std::optional<std::string> readKey(int folder, std::string& why)
 {
     const int fd = openat(folder, kKeyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::strerror(errno);
         return std::nullopt;
+    }
     struct stat info
     {
     };
     std::string key(kKeyBytes, '\0');
-    const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ownedAndPrivate(info) &&
-                    info.st_size == static_cast<off_t>(kKeyBytes) &&
-                    read(fd, key.data(), kKeyBytes) == static_cast<ssize_t>(kKeyBytes);
+    why = fstat(fd, &info) != 0 ? std::strerror(errno) : unusableKey(info);
+    if (why.empty() && read(fd, key.data(), kKeyBytes) != static_cast<ssize_t>(kKeyBytes))
+        why = "it cannot be read whole";
     close(fd);
-    if (!ok) {
+    if (!why.empty()) {
         sodium_memzero(key.data(), key.size());
         return std::nullopt;
     }
@@ -101,13 +119,17 @@ std::string UserKeyPath()
     return ProgramConfigDir() + "/" + kKeyName;
 }
 
-std::optional<std::string> LoadUserKey(bool createIfMissing)
+std::optional<std::string> LoadUserKey(bool createIfMissing, std::string& why)
 {
-    if (sodium_init() < 0)
+    if (sodium_init() < 0) {
+        why = "libsodium could not start";
         return std::nullopt;
-    if (createIfMissing && !makeFolder(ProgramConfigDir(), 0700))
+    }
+    if (createIfMissing && !makeFolder(ProgramConfigDir(), 0700)) {
+        why = "its folder cannot be made (" + std::string(std::strerror(errno)) + ")";
         return std::nullopt;
-    const int folder = openKeyFolder();
+    }
+    const int folder = openKeyFolder(why);
     if (folder < 0)
         return std::nullopt;
     struct stat info
@@ -116,7 +138,7 @@ std::optional<std::string> LoadUserKey(bool createIfMissing)
     if (createIfMissing && fstatat(folder, kKeyName, &info, AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == ENOENT)
         createKey(folder);
-    std::optional<std::string> key = readKey(folder);
+    std::optional<std::string> key = readKey(folder, why);
     close(folder);
     return key;
 }
