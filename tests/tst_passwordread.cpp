@@ -2,6 +2,8 @@
 // fits: a value that the read cut to its buffer, before a character of several bytes that did
 // not fit, is never taken for the whole.
 
+#include <string>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,8 +41,9 @@ void TestPasswordRead::valueCutBeforeACharacterIsReadWhole()
     QFETCH(int, passwordBytes);
     QFETCH(int, storedBytes);
     QFETCH(QByteArray, after);
-    const auto stored = ProtectPassword(CString(std::string(passwordBytes, 'p')));
-    QVERIFY(stored);
+    std::string why;
+    const auto stored = ProtectPassword(CString(std::string(passwordBytes, 'p')), why);
+    QVERIFY2(stored, why.c_str());
     QCOMPARE(stored->GetLength(), storedBytes);
     const QByteArray value = QByteArray::fromStdString(stored->str()) + after;
     QTemporaryDir folder;
