@@ -12,6 +12,7 @@
 #include "ArticleWindowFixture.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -26,6 +27,15 @@ using Rows = std::vector<std::vector<std::string>>;
 // The one box of a failed load, owned by the window, which opens all the same.
 const QStringList kLoadFailed = {
     "tst_articlewindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"};
+
+// Gives the first article a title of exactly these bytes, written as the engine reads escaped
+// bytes, so that they reach it as they are.
+std::string titleOfBytes(const QByteArray& title)
+{
+    return "UPDATE Article SET Title = " +
+           QString(ThisEngine().textOfBytes).arg(QString::fromLatin1(title.toHex())).toStdString() +
+           " WHERE ID = 1";
+}
 
 } // namespace
 
@@ -72,16 +82,16 @@ private:
 // as text.
 void TestArticleWindow::addCategoryWithoutName(ScratchDatabase& db)
 {
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().dropsNotNull) {
         db.execute("ALTER TABLE Category ALTER COLUMN CategoryName DROP NOT NULL");
     } else {
         // The table is made anew without the NOT NULL, and what names it goes first: SQLite's
         // triggers, SQL Server's reference.
         db.dropCategoryReference();
-        db.execute(CurrentEngine() == Engine::Sqlite
-                       ? "CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)"
-                       : "CREATE TABLE Loose (ID INT IDENTITY(1, 1) PRIMARY KEY, "
-                         "CategoryName NVARCHAR(100) NULL)");
+        db.execute(QString("CREATE TABLE Loose (%1, CategoryName %2)")
+                       .arg(ThisEngine().numberedIdColumn, ThisEngine().nullableTextType)
+                       .toStdString()
+                       .c_str());
         db.execute(
             "INSERT INTO Loose (CategoryName) SELECT CategoryName FROM Category ORDER BY ID");
         db.execute("DROP TABLE Category");
@@ -541,7 +551,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad_data()
 void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
 {
     QFETCH(QByteArray, title);
-    if (CurrentEngine() == Engine::SqlServer) {
+    if (ThisEngine().tdsTestServer) {
         if (!title.startsWith("lone"))
             QSKIP("SQL Server holds texts as UTF-16, which has no bytes of UTF-8 to be wrong");
         ScratchDatabase& db = m_fixture->db();
@@ -549,9 +559,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
         db.addArticle("placeholder", "c1", "a1", id);
         db.addArticle("second", "c2", "a2", id);
         // Into the TDS test server's store, which sends it as the UTF-16 it stands for.
-        db.fill(("UPDATE Article SET Title = CAST(X'" + title.toHex().toStdString() +
-                 "' AS TEXT) WHERE ID = 1")
-                    .c_str());
+        db.fill(titleOfBytes(title).c_str());
         m_fixture->connect();
         MessageBoxRecorder boxes;
         m_fixture->open();
@@ -566,13 +574,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
     const int id = db.addCategory("k");
     db.addArticle("placeholder", "c1", "a1", id);
     db.addArticle("second", "c2", "a2", id);
-    // Written as the engine reads escaped bytes, so that they reach it as they are.
-    const std::string hex = title.toHex().toStdString();
-    db.execute((CurrentEngine() == Engine::Sqlite
-                    ? "UPDATE Article SET Title = CAST(X'" + hex + "' AS TEXT) WHERE ID = 1"
-                    : "UPDATE Article SET Title = convert_from(decode('" + hex +
-                          "', 'hex'), 'SQL_ASCII') WHERE ID = 1")
-                   .c_str());
+    db.execute(titleOfBytes(title).c_str());
     m_fixture->connect();
     MessageBoxRecorder boxes;
     m_fixture->open();
@@ -585,7 +587,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
 
 void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (!ThisEngine().privateServer)
         QSKIP("only a server's process can be ended under a connection");
     ScratchDatabase& db = m_fixture->db();
     const int id = db.addCategory("k");
@@ -613,7 +615,7 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
 // the rows the component had read before, its first block of 256, and the program goes on.
 void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("the TDS test server alone ends a connection in the middle of a result");
     ScratchDatabase& db = m_fixture->db();
     db.addCategory("k");

@@ -20,6 +20,7 @@
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "NativeWidget.h"
 #include "ProgramFolder.h"
@@ -72,7 +73,7 @@ QString oneMegabyte()
 // column of limited length.
 void addFieldRows(const char* field, int id, bool limitedLength)
 {
-    const bool limits = CurrentEngine() != Engine::Sqlite;
+    const bool limits = ThisEngine().limitsTextLengths;
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("refused");
@@ -286,7 +287,7 @@ void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
     m_categories->boxes().answerNext(IDYES);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
-    if (CurrentEngine() == Engine::SqlServer) {
+    if (ThisEngine().comparesIgnoringCaseAndTrailingBlanks) {
         const QString exists = appBox("添加失败,已存在相同项", "CCategoryDlg");
         QCOMPARE(m_categories->boxes().lines,
                  QStringList({exists, exists, exists, exists,

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "CategoryEditorFixture.h"
+#include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
@@ -38,7 +39,7 @@ QString question(const char* text)
 // The database refuses to store the name "refused", whether added or given by a rename.
 void refuseName(ScratchDatabase& db)
 {
-    if (CurrentEngine() != Engine::Sqlite) {
+    if (ThisEngine().addsConstraints) {
         db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
                    "CHECK (CategoryName <> 'refused')");
         return;

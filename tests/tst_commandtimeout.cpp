@@ -15,6 +15,7 @@
 #include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "Quillory.h"
 #include "Resource.h"
 #include "SettingsFile.h"
@@ -46,7 +47,7 @@ class Wait
 public:
     explicit Wait(const ScratchDatabase& db, const char* lock = "IMMEDIATE")
     {
-        if (CurrentEngine() == Engine::SqlServer) {
+        if (ThisEngine().tdsTestServer) {
             EngineTdsServer().setFaults({"stall"});
             return;
         }
@@ -58,7 +59,7 @@ public:
 
     ~Wait()
     {
-        if (CurrentEngine() == Engine::SqlServer) {
+        if (ThisEngine().tdsTestServer) {
             EngineTdsServer().setFaults({});
             return;
         }
@@ -83,7 +84,7 @@ private slots:
 
 void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 {
-    if (CurrentEngine() == Engine::PostgreSql)
+    if (!ThisEngine().cancelsAtTheTimeout)
         QSKIP("the PostgreSQL driver's time-out needs the server to act on the cancel; the "
               "README's limits say so");
     ArticleWindowFixture fixture;
@@ -127,7 +128,7 @@ void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 // at half of it. The README's limits say so.
 void TestCommandTimeout::listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout()
 {
-    if (CurrentEngine() != Engine::Sqlite)
+    if (!ThisEngine().file)
         QSKIP("a statement without values waits as one with values does on the other engines");
     CategoryEditorFixture fixture;
     fixture.openOn({"诗歌"});

@@ -24,6 +24,7 @@
 #include "DataProtection.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "LogRecorder.h"
@@ -42,19 +43,14 @@ namespace {
 constexpr const char* kPassword = "Pw-never-logged-4711";
 const char* const kConnectInChild = "--connect";
 
-bool onSqlite()
-{
-    return CurrentEngine() == Engine::Sqlite;
-}
-
 // A start-up that fails at the driver: on SQLite a database in a folder that does not exist,
 // on the servers a login with the wrong password.
 void writeFailingSettings(ScratchDatabase& db)
 {
     const CString database = db.database;
     const CString password = db.password;
-    if (onSqlite())
-        db.database = "/nonexistent/folder/none.db";
+    if (ThisEngine().file)
+        db.database = ThisEngine().missingDatabase;
     db.password = kPassword;
     db.writeSettingsFile(ProgramFolder());
     db.database = database;
@@ -96,24 +92,9 @@ protected:
 // What the component says when start-up's settings fail at the driver.
 QString refusedConnection(const ScratchDatabase& db)
 {
-    const QString user = QString::fromStdString(db.user.str());
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
-    case Engine::PostgreSql:
-        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
-               "on socket \"" +
-               QString::fromStdString(db.server.str()) +
-               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
-               user + "\"";
-    case Engine::SqlServer:
-        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
-               "Server]Login failed for user '" +
-               user +
-               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
-               "data source";
-    }
-    return {};
+    return QString(ThisEngine().refusedConnectionLine)
+        .replace("{server}", QString::fromStdString(db.server.str()))
+        .replace("{user}", QString::fromStdString(db.user.str()));
 }
 
 // What the component says of a statement that the database refused, as the driver wrote it.
@@ -121,15 +102,8 @@ QString refusedConnection(const ScratchDatabase& db)
 QString refusedStatement(const char* sqlite, const char* postgresql, const QString& sqlServer)
 {
     const QString start = "_com_error: 0x80040E14; SQLSTATE ";
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return start + "HY000, " + sqlite;
-    case Engine::PostgreSql:
-        return start + postgresql + "; Error while executing the query";
-    case Engine::SqlServer:
-        return start + sqlServer;
-    }
-    return {};
+    return PerEngine(start + "HY000, " + sqlite,
+                     start + postgresql + "; Error while executing the query", start + sqlServer);
 }
 
 // The refusal of a change by a constraint of SQL Server's, in the scratch database.
@@ -298,7 +272,7 @@ void TestFailureLines::categoryCommandFailure()
     ScratchDatabase& db = fixture.db();
     keepSecret(db.password);
     db.addArticle("title", "content", "author", db.addCategory("in use"));
-    if (onSqlite())
+    if (!ThisEngine().addsConstraints)
         db.execute("CREATE TRIGGER NameRefused BEFORE INSERT ON Category "
                    "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name refused'); "
                    "END");
@@ -374,7 +348,7 @@ void TestFailureLines::loadFailuresAtOpening()
     // The SQLite driver, told to step as rows are read, finds that the table is gone only when
     // the first row of the query it prepared before is read: a failure of reading (E_FAIL).
     QString listGone = gone;
-    if (onSqlite())
+    if (ThisEngine().findsMissingTableOnReading)
         listGone.replace("0x80040E14", "0x80004005");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + listGone,
@@ -400,7 +374,7 @@ void TestFailureLines::markedRowCommandFailure()
         CategoryEditorFixture fixture;
         ScratchDatabase& db = fixture.db();
         keepSecret(db.password);
-        if (onSqlite())
+        if (!ThisEngine().addsConstraints)
             db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
                        "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
                        "refused'); END");

@@ -19,6 +19,7 @@
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "PrivateServer.h"
 #include "Quillory.h"
@@ -35,7 +36,7 @@ class ServerUnderTest
 public:
     ServerUnderTest()
     {
-        if (CurrentEngine() == Engine::PostgreSql)
+        if (ThisEngine().privateServer)
             m_postgreSql = std::make_unique<PrivateServer>();
     }
 

@@ -30,6 +30,7 @@
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "FullFileSystem.h"
@@ -82,7 +83,7 @@ QStringList settingsOf(const ScratchDatabase& db)
 
 QString unknownDatabase()
 {
-    return CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    return ThisEngine().missingDatabase;
 }
 
 // A settings window opened without a modal run. Once it has ended its dialog lets go of the
@@ -672,7 +673,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     // Settings that reach no database, so that a test of the file's values would fail.
     writeSettings({"old server", unknownDatabase(), "old user", "old password"});
     const QByteArray old = ReadFileBytes(settingsPath());
-    const bool server = CurrentEngine() == Engine::PostgreSql;
+    const bool server = ThisEngine().privateServer;
     const int sessionsBefore = server ? sessions(db) : 0;
 
     MessageBoxRecorder boxes;
@@ -717,7 +718,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("value");
     QTest::newRow("unknown database") << 1 << unknownDatabase();
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().privateServer) {
         QTest::newRow("wrong password") << 3 << "wrong password";
         QTest::newRow("closed port") << 0 << "closed port";
     }
@@ -756,7 +757,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
 
 void TestSettingsWindow::testedLoginReachesTheServerAsTyped_data()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("only the TDS test server shows what reached it of a login");
     AddTypedLoginRows();
 }
@@ -802,7 +803,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
     // takes bytes 98 to 100, so the 99-byte limit cuts before it, into the second place.
     QTemporaryDir links;
     const QString named = links.filePath("服务器");
-    if (CurrentEngine() == Engine::PostgreSql)
+    if (ThisEngine().privateServer)
         QVERIFY(QFile::link(QString::fromStdString(db.server.str()), named));
     else
         QVERIFY(QDir().mkdir(named));
@@ -812,7 +813,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
     // FreeTDS reaches the TDS test server by the whole name only where its configuration
     // describes a server of that name; the cut one names no host.
     QTemporaryDir described;
-    if (CurrentEngine() == Engine::SqlServer) {
+    if (ThisEngine().tdsTestServer) {
         whole = QByteArray(97, 'x') + "服务器";
         const std::string server = db.server.str();
         WriteFileBytes(described.filePath("freetds.conf"),
@@ -831,7 +832,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
         QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
-        if (CurrentEngine() != Engine::Sqlite) {
+        if (!ThisEngine().file) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);

@@ -8,6 +8,7 @@
 
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
@@ -153,7 +154,7 @@ void TestStartup::openFails_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("unknown database") << "database";
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().privateServer) {
         QTest::newRow("refused login") << "password";
         QTest::newRow("no server") << "server";
     }
@@ -163,8 +164,7 @@ void TestStartup::openFails()
 {
     QFETCH(QString, failure);
     if (failure == "database")
-        m_db->database =
-            CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+        m_db->database = ThisEngine().missingDatabase;
     else if (failure == "password")
         m_db->password = "wrong password";
     else
@@ -180,7 +180,7 @@ void TestStartup::openFails()
 
 void TestStartup::loginReachesTheServerAsWritten_data()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("only the TDS test server shows what reached it of a login");
     AddTypedLoginRows();
 }
@@ -214,8 +214,7 @@ void TestStartup::loginReachesTheServerAsWritten()
 
 void TestStartup::runShowsBoxThenWindowAndEnds()
 {
-    m_db->database =
-        CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    m_db->database = ThisEngine().missingDatabase;
     m_db->writeSettingsFile(ProgramFolder());
     MessageBoxRecorder boxes;
     CWnd* openWhileConnecting = reinterpret_cast<CWnd*>(1);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AdoErrors.h"
+#include "EngineFacts.h"
 #include "ScratchDatabase.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -209,13 +210,12 @@ void TestStatements::textsAreStoredAndReadWhole()
     RunStatement(ArticleInsert(CString(title.toStdString()), CString(content.toStdString()),
                                CString(author.toStdString()), category));
 
-    // On SQL Server, the TDS test server keeps its texts as UTF-8 in a SQLite file.
-    const char* storedBytes =
-        CurrentEngine() == Engine::PostgreSql
-            ? "SELECT encode(convert_to(Title, 'UTF8'), 'hex'), encode(convert_to(Body, "
-              "'UTF8'), 'hex'), encode(convert_to(Author, 'UTF8'), 'hex') FROM Article"
-            : "SELECT lower(hex(Title)), lower(hex(Body)), lower(hex(Author)) FROM Article";
-    const std::vector<std::vector<CString>> kept = m_db->queryKept(storedBytes);
+    const QString hex = ThisEngine().keptBytesInHex;
+    const std::vector<std::vector<CString>> kept =
+        m_db->queryKept(QString("SELECT %1, %2, %3 FROM Article")
+                            .arg(hex.arg("Title"), hex.arg("Body"), hex.arg("Author"))
+                            .toStdString()
+                            .c_str());
     std::vector<std::string> bytes;
     for (const CString& cell : kept.at(0))
         bytes.push_back(cell.str());
@@ -284,7 +284,8 @@ void TestStatements::categoryNameLookupFindsEqualNames()
         m_db->addCategory(each);
 
     RunStatement(CategoryNameLookup(CString(name.toStdString())));
-    const QStringList expected = CurrentEngine() == Engine::SqlServer ? foundOnSqlServer : found;
+    const QStringList expected =
+        ThisEngine().comparesIgnoringCaseAndTrailingBlanks ? foundOnSqlServer : found;
     QCOMPARE(SharedRecordCount(), long(expected.size()));
     Rows rows;
     for (const QString& each : expected)
@@ -328,12 +329,8 @@ void TestStatements::categoryInUseIsNotDeleted()
 
 void TestStatements::failedStatementGivesItsOwnError_data()
 {
-    // The schemas keep every article's category: SQLite by its triggers, which the driver
-    // reports as a general error, PostgreSQL and SQL Server by a foreign key, each with its
-    // own state for it.
-    const QString refused = CurrentEngine() == Engine::Sqlite       ? "HY000"
-                            : CurrentEngine() == Engine::PostgreSql ? "23503"
-                                                                    : "23000";
+    // The schemas keep every article's category, each engine with its own state for a refusal.
+    const QString refused = ThisEngine().referenceRefusedState;
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("sqlState");
     QTest::newRow("article insert into a category no row has") << "article insert" << refused;
