@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
@@ -29,22 +30,6 @@
 #include "SettingsFile.h"
 
 namespace {
-
-// A box of the window of the class given, which owns it.
-QString appBox(const char* text, const char* owner)
-{
-    return QString("tst_badinput | %1 | exclamation | OK | owner: %2").arg(text, owner);
-}
-
-QString prompt(const char* text, const char* owner)
-{
-    return QString("提示 | %1 | information | OK | owner: %2").arg(text, owner);
-}
-
-QString question(const char* text, const char* owner)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
-}
 
 QString text(const CString& value)
 {
@@ -196,9 +181,9 @@ void TestBadInput::articleFieldsKeepTheText()
         column0 << text(row.at(0));
     if (!refused.isEmpty()) {
         QCOMPARE(m_articles->boxes().lines,
-                 QStringList({appBox("操作失败", "CQuilloryDlg"),
-                              question("确实要修改数据吗?", "CQuilloryDlg"),
-                              appBox("操作失败", "CQuilloryDlg")}));
+                 QStringList({AppBox("操作失败", "CQuilloryDlg"),
+                              Question("确实要修改数据吗?", "CQuilloryDlg"),
+                              AppBox("操作失败", "CQuilloryDlg")}));
         QCOMPARE(column0.size(), 1);
         QCOMPARE(column0[0], QString(column == 1   ? "old title"
                                      : column == 2 ? "old content"
@@ -206,9 +191,9 @@ void TestBadInput::articleFieldsKeepTheText()
         QCOMPARE(DialogEdit(window, field).text(), input);
         return;
     }
-    QCOMPARE(m_articles->boxes().lines, QStringList({prompt("操作成功.", "CQuilloryDlg"),
-                                                     question("确实要修改数据吗?", "CQuilloryDlg"),
-                                                     appBox("操作成功", "CQuilloryDlg")}));
+    QCOMPARE(m_articles->boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                     Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                     AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(column0, QStringList({input, input}));
     const auto rows = m_articles->rows();
     QCOMPARE(rows.size(), std::size_t(2));
@@ -243,24 +228,24 @@ void TestBadInput::categoryNameKeepsTheText()
     const QStringList shown = m_categories->boxes().lines;
     if (refused == "NUL") {
         // The name lookup is refused already, and counts as finding the name.
-        QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                                     appBox("出错", "CCategoryDlg"),
-                                     appBox("更新失败,已存在相同项", "CCategoryDlg"),
-                                     appBox("出错", "CCategoryDlg"),
-                                     appBox("添加失败,已存在相同项", "CCategoryDlg")}));
+        QCOMPARE(shown, QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                     AppBox("出错", "CCategoryDlg"),
+                                     AppBox("更新失败,已存在相同项", "CCategoryDlg"),
+                                     AppBox("出错", "CCategoryDlg"),
+                                     AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     } else if (refused == "too long") {
         QCOMPARE(shown,
-                 QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                              appBox("操作失败", "CCategoryDlg"), appBox("出错", "CCategoryDlg")}));
+                 QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                              AppBox("操作失败", "CCategoryDlg"), AppBox("出错", "CCategoryDlg")}));
     }
     if (!refused.isEmpty()) {
         QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
         QVERIFY(name.text() == input);
         return;
     }
-    QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                                 appBox("操作成功", "CCategoryDlg"),
-                                 appBox("添加失败,已存在相同项", "CCategoryDlg")}));
+    QCOMPARE(shown, QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                 AppBox("操作成功", "CCategoryDlg"),
+                                 AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     const Cells table = m_categories->table();
     QCOMPARE(table.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(table[0][1]) == input);
@@ -288,20 +273,20 @@ void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
     if (ThisEngine().comparesIgnoringCaseAndTrailingBlanks) {
-        const QString exists = appBox("添加失败,已存在相同项", "CCategoryDlg");
+        const QString exists = AppBox("添加失败,已存在相同项", "CCategoryDlg");
         QCOMPARE(m_categories->boxes().lines,
                  QStringList({exists, exists, exists, exists,
-                              question("确实要修改数据吗?", "CCategoryDlg"),
-                              appBox("更新失败,已存在相同项", "CCategoryDlg")}));
+                              Question("确实要修改数据吗?", "CCategoryDlg"),
+                              AppBox("更新失败,已存在相同项", "CCategoryDlg")}));
         QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
         return;
     }
     QCOMPARE(m_categories->boxes().lines,
-             QStringList({prompt("操作成功.", "CCategoryDlg"), prompt("操作成功.", "CCategoryDlg"),
-                          prompt("操作成功.", "CCategoryDlg"),
-                          appBox("添加失败,已存在相同项", "CCategoryDlg"),
-                          question("确实要修改数据吗?", "CCategoryDlg"),
-                          appBox("操作成功", "CCategoryDlg")}));
+             QStringList({Prompt("操作成功.", "CCategoryDlg"), Prompt("操作成功.", "CCategoryDlg"),
+                          Prompt("操作成功.", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg"),
+                          Question("确实要修改数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_categories->table(),
              Cells({{"1", "poetry "}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
 }
@@ -381,8 +366,8 @@ void TestBadInput::settingsComeBackFromTheFile()
     typed[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = input;
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
     const QStringList tested = boxes.takeLines();
-    QVERIFY2(tested == QStringList({appBox("连接成功!", "CDatabaseConfigDlg")}) ||
-                 tested == QStringList({appBox("请检查系统配置信息,数据库连接失败!",
+    QVERIFY2(tested == QStringList({AppBox("连接成功!", "CDatabaseConfigDlg")}) ||
+                 tested == QStringList({AppBox("请检查系统配置信息,数据库连接失败!",
                                                "CDatabaseConfigDlg")}),
              qPrintable(tested.join("\n")));
     QVERIFY(widget && widget->isVisible());
@@ -390,7 +375,7 @@ void TestBadInput::settingsComeBackFromTheFile()
     ClickDialogControl(*window, IDOK);
 
     if (!saved) {
-        QCOMPARE(boxes.lines, QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
+        QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
         QVERIFY(widget && widget->isVisible());
         QCOMPARE(DialogEditTexts(*window, ids), typed);
         QVERIFY(QFile::exists(file));
@@ -448,7 +433,7 @@ void TestBadInput::refusedSettingChangesNoOther()
     ClickDialogControl(window, IDOK);
 
     QCOMPARE(m_articles->boxes().lines,
-             QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
+             QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
     QVERIFY(NativeWidget(window)->isVisible());
     QCOMPARE(DialogEdit(window, other).text(), QString("新的值"));
     QVERIFY(DialogEdit(window, field).text() == value);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BoxLine.h"
 #include "CategoryEditorFixture.h"
 #include "EngineFacts.h"
 #include "NativeWidget.h"
@@ -18,23 +19,6 @@
 #include "Resource.h"
 
 namespace {
-
-// The boxes that the editor shows, each owned by it: an application message box, named after
-// the test program, a prompt and a question.
-QString appBox(const char* text)
-{
-    return QString("tst_categoryeditor | %1 | exclamation | OK | owner: CCategoryDlg").arg(text);
-}
-
-QString prompt(const char* text)
-{
-    return QString("提示 | %1 | information | OK | owner: CCategoryDlg").arg(text);
-}
-
-QString question(const char* text)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: CCategoryDlg").arg(text);
-}
 
 // The database refuses to store the name "refused", whether added or given by a rename.
 void refuseName(ScratchDatabase& db)
@@ -181,7 +165,7 @@ void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
     }
     m_fixture->open();
 
-    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("数据加载失败")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("数据加载失败", "CCategoryDlg")}));
     QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
     QCOMPARE(m_fixture->rows(), Cells());
 }
@@ -234,7 +218,7 @@ void TestCategoryEditor::addThenAddAgain()
 
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(m_fixture->rows(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), std::string());
@@ -242,7 +226,8 @@ void TestCategoryEditor::addThenAddAgain()
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
     QCOMPARE(m_fixture->boxes().lines,
-             QStringList({prompt("操作成功."), appBox("添加失败,已存在相同项")}));
+             QStringList({Prompt("操作成功.", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), typed);
 }
@@ -252,7 +237,7 @@ void TestCategoryEditor::addRefusesEmptyName()
     m_fixture->openOn({"Art"});
 
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("类别名称不能为空")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("类别名称不能为空", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
@@ -262,9 +247,11 @@ void TestCategoryEditor::rename_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<Cells>("stored");
     QTest::newRow("a free name") << "音乐"
-                                 << QStringList({question("确实要修改数据吗?"), appBox("操作成功")})
+                                 << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                                 AppBox("操作成功", "CCategoryDlg")})
                                  << Cells({{"1", "Art"}, {"2", "音乐"}});
-    const QStringList refused({question("确实要修改数据吗?"), appBox("更新失败,已存在相同项")});
+    const QStringList refused({Question("确实要修改数据吗?", "CCategoryDlg"),
+                               AppBox("更新失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("the category's own name, refused")
         << "Music" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
     QTest::newRow("another category's name, refused")
@@ -293,9 +280,11 @@ void TestCategoryEditor::editTestsNameBeforeMark_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty name, no row marked") << "" << false << appBox("信息不完整");
-    QTest::newRow("empty name, a row marked") << "" << true << appBox("信息不完整");
-    QTest::newRow("a name, no row marked") << "New" << false << appBox("请选择一条信息");
+    QTest::newRow("empty name, no row marked")
+        << "" << false << AppBox("信息不完整", "CCategoryDlg");
+    QTest::newRow("empty name, a row marked") << "" << true << AppBox("信息不完整", "CCategoryDlg");
+    QTest::newRow("a name, no row marked")
+        << "New" << false << AppBox("请选择一条信息", "CCategoryDlg");
 }
 
 void TestCategoryEditor::editTestsNameBeforeMark()
@@ -317,8 +306,10 @@ void TestCategoryEditor::declinedConfirmationChangesNothing_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT << question("确实要修改数据吗?");
-    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE << question("确实要删除数据吗?");
+    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT
+                          << Question("确实要修改数据吗?", "CCategoryDlg");
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE
+                          << Question("确实要删除数据吗?", "CCategoryDlg");
 }
 
 void TestCategoryEditor::declinedConfirmationChangesNothing()
@@ -342,13 +333,16 @@ void TestCategoryEditor::remove_data()
     QTest::addColumn<bool>("used");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<Cells>("stored");
-    const QStringList done({question("确实要删除数据吗?"), appBox("操作成功")});
+    const QStringList done(
+        {Question("确实要删除数据吗?", "CCategoryDlg"), AppBox("操作成功", "CCategoryDlg")});
     QTest::newRow("unused, with an empty name field")
         << "" << false << done << Cells({{"2", "Prose"}});
     QTest::newRow("unused, the typed name stays")
         << "Prose" << false << done << Cells({{"2", "Prose"}});
     QTest::newRow("used by an article, refused by the reference")
-        << "" << true << QStringList({question("确实要删除数据吗?"), appBox("操作失败")})
+        << "" << true
+        << QStringList(
+               {Question("确实要删除数据吗?", "CCategoryDlg"), AppBox("操作失败", "CCategoryDlg")})
         << Cells({{"1", "诗歌"}, {"2", "Prose"}});
 }
 
@@ -395,11 +389,14 @@ void TestCategoryEditor::noRowMarkedAfterRefill_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD << QStringList({prompt("操作成功.")});
+    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD
+                          << QStringList({Prompt("操作成功.", "CCategoryDlg")});
     QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT
-                          << QStringList({question("确实要修改数据吗?"), appBox("操作成功")});
+                          << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                          AppBox("操作成功", "CCategoryDlg")});
     QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE
-                          << QStringList({question("确实要删除数据吗?"), appBox("操作成功")});
+                          << QStringList({Question("确实要删除数据吗?", "CCategoryDlg"),
+                                          AppBox("操作成功", "CCategoryDlg")});
 }
 
 void TestCategoryEditor::noRowMarkedAfterRefill()
@@ -419,8 +416,8 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
     m_fixture->typeName("E");
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(m_fixture->boxes().lines,
-             QStringList({appBox("请选择一条信息"), appBox("请选择一条信息")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("请选择一条信息", "CCategoryDlg"),
+                                                    AppBox("请选择一条信息", "CCategoryDlg")}));
 }
 
 void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
@@ -430,14 +427,17 @@ void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("添加, the table gone during the lookup")
         << "renamed" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList({appBox("出错"), appBox("添加失败,已存在相同项")});
+        << QStringList(
+               {AppBox("出错", "CCategoryDlg"), AppBox("添加失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("编辑, the table gone during the lookup")
         << "renamed" << IDC_BUTTON_CATEGORY_EDIT
-        << QStringList(
-               {question("确实要修改数据吗?"), appBox("出错"), appBox("更新失败,已存在相同项")});
+        << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                        AppBox("出错", "CCategoryDlg"),
+                        AppBox("更新失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("添加, no shared recordset")
         << "unconnected" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList({appBox("数据加载失败"), appBox("出错"), appBox("添加失败,已存在相同项")});
+        << QStringList({AppBox("数据加载失败", "CCategoryDlg"), AppBox("出错", "CCategoryDlg"),
+                        AppBox("添加失败,已存在相同项", "CCategoryDlg")});
 }
 
 // The table is away only while the lookup runs: back before the "出错" box is answered, so
@@ -485,10 +485,12 @@ void TestCategoryEditor::refusedStoreKeepsListAndName_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加 says 出错") << IDC_BUTTON_CATEGORY_ADD << QStringList({appBox("出错")});
+    QTest::newRow("添加 says 出错")
+        << IDC_BUTTON_CATEGORY_ADD << QStringList({AppBox("出错", "CCategoryDlg")});
     QTest::newRow("编辑 says 操作失败")
         << IDC_BUTTON_CATEGORY_EDIT
-        << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+        << QStringList(
+               {Question("确实要修改数据吗?", "CCategoryDlg"), AppBox("操作失败", "CCategoryDlg")});
 }
 
 void TestCategoryEditor::refusedStoreKeepsListAndName()
@@ -565,7 +567,7 @@ void TestCategoryEditor::enterOnFocusedButtonPressesIt()
     QCOMPARE(NativeWidget(m_fixture->editor())->focusWidget(), add);
 
     QTest::keyClick(add, Qt::Key_Return);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "New"}}));
     QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
 }
@@ -591,8 +593,10 @@ void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     QCOMPARE(m_fixture->boxes().lines,
-             QStringList({question("确实要删除数据吗?"), appBox("操作成功"), prompt("操作成功."),
-                          question("确实要修改数据吗?"), appBox("操作成功")}));
+             QStringList({Question("确实要删除数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg"), Prompt("操作成功.", "CCategoryDlg"),
+                          Question("确实要修改数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "古诗"}, {"3", "Drama"}}));
 
     QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
@@ -646,7 +650,7 @@ void TestCategoryEditor::categoryButtonOpensEditorModally()
     QVERIFY(modal);
     QVERIFY(ownedByArticles);
     QCOMPARE(listed, Cells({{"1", "诗歌"}, {"2", "Prose"}}));
-    QCOMPARE(boxesInEditor, QStringList({prompt("操作成功.")}));
+    QCOMPARE(boxesInEditor, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(GetActiveDialog(), &articles);
     QCOMPARE(m_fixture->table(), Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "新类别"}}));
     QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
@@ -701,8 +705,8 @@ void TestCategoryEditor::editReadsTheNameOnceConfirmed()
     m_fixture->boxes().onNext([this] { m_fixture->typeName("Confirmed"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(m_fixture->boxes().lines,
-             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                                    AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Confirmed"}}));
 }
 

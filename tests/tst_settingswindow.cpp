@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "ClosedFolder.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
@@ -157,13 +158,6 @@ bool isOpen(const CWnd& window)
 int endedWith(const OpenedWindow& window)
 {
     return window.widget ? window.widget->result() : -1;
-}
-
-// An application message box of the settings window, which owns it.
-QString appBox(const char* text)
-{
-    return QString("tst_settingswindow | %1 | exclamation | OK | owner: CDatabaseConfigDlg")
-        .arg(text);
 }
 
 // Sessions of the scratch database on the PostgreSQL server, the test's own among them.
@@ -357,7 +351,7 @@ void TestSettingsWindow::opensFromArticleWindow()
     QVERIFY(modal);
     QCOMPARE(shown, atStart);
     QCOMPARE(GetActiveDialog(), &article);
-    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(storedValue("Database"), good[1].toUtf8());
     // Nothing is reopened or reloaded: the new settings wait for the next start.
     QCOMPARE(g_pConnection.GetInterfacePtr(), shared);
@@ -366,7 +360,7 @@ void TestSettingsWindow::opensFromArticleWindow()
 
     ResetSharedObjects();
     theApp.ConnectDatabase();
-    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(g_pConnection->GetState(), long(adStateOpen));
 }
 
@@ -454,7 +448,7 @@ void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
         ClickDialogControl(*window, IDOK);
     }
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     QCOMPARE(ReadFileBytes(settingsPath()), old);
@@ -483,7 +477,7 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     type(*window, IDC_EDIT_PASSWORD, "新密码");
     ClickDialogControl(*window, IDOK);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), QStringList({"new server", "database", "user", "新密码"}));
     // Nothing at all is written, not even the values before the password.
@@ -541,7 +535,7 @@ void TestSettingsWindow::saveToDamagedFileIsReported()
     typeAll(*window, typed);
     ClickDialogControl(*window, IDOK);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     const QFileInfo info(settingsPath());
@@ -636,7 +630,7 @@ void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
         ClickDialogControl(*window, IDOK);
     }
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     const QString folder = QFileInfo(file).path();
@@ -687,7 +681,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     if (server) {
@@ -709,7 +703,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDCANCEL));
     QCOMPARE(ReadFileBytes(settingsPath()), old);
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     verifySharedConnectionUnchanged(shared);
 }
 
@@ -746,7 +740,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     boxes.onNext([&] { cursorDuringTest = OverrideCursorName(); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnectionFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnectionFailed, "CDatabaseConfigDlg")}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
@@ -776,7 +770,8 @@ void TestSettingsWindow::testedLoginReachesTheServerAsTyped()
     typeAll(*window, QStringList(server.server()) + typed);
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(connects ? kConnected : kConnectionFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(connects ? kConnected : kConnectionFailed,
+                                              "CDatabaseConfigDlg")}));
     QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
     QCOMPARE(server.connected(), reaches);
 }
@@ -789,7 +784,8 @@ void TestSettingsWindow::otherErrorInTestGivesSysError()
     boxes.onNext([] { throw std::runtime_error("the box could not be shown"); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox("SYS Error")}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg"),
+                                       AppBox("SYS Error", "CDatabaseConfigDlg")}));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
 }
@@ -831,12 +827,13 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         const auto window = openSettingsWindow();
         type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-        QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
+        QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
         if (!ThisEngine().file) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-            QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox(kConnectionFailed)}));
+            QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg"),
+                                               AppBox(kConnectionFailed, "CDatabaseConfigDlg")}));
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         }
         ClickDialogControl(*window, IDOK);

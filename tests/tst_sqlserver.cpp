@@ -9,28 +9,13 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "Resource.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
 #include "TdsTestServer.h"
 
 namespace {
-
-// The boxes of the article window, each owned by it.
-QString appBox(const char* text)
-{
-    return QString("tst_sqlserver | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
-}
-
-QString question(const char* text)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: CQuilloryDlg").arg(text);
-}
-
-QString prompt(const char* text)
-{
-    return QString("提示 | %1 | information | OK | owner: CQuilloryDlg").arg(text);
-}
 
 // The numbers of the errors the server sent, in order.
 QList<int> errorsSent(const TdsTestServer& server)
@@ -96,8 +81,8 @@ void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
     QVERIFY(fixture.editText(IDC_EDIT_CONTENT).str() == content);
     fixture.boxes().answerNext(IDYES);
     fixture.clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(fixture.boxes().lines,
-             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                 AppBox("操作成功", "CQuilloryDlg")}));
     QVERIFY(db.query("SELECT Body FROM Article").at(0).at(0).str() == content);
 }
 
@@ -163,16 +148,17 @@ void TestSqlServer::titleIsStoredWholeUpToItsLength()
 
     const auto titles = db.query("SELECT Title FROM Article ORDER BY ID");
     if (stored) {
-        QCOMPARE(
-            fixture.boxes().lines,
-            QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
+        QCOMPARE(fixture.boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                     Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                     AppBox("操作成功", "CQuilloryDlg")}));
         QCOMPARE(titles.size(), std::size_t(2));
         QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
         QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
         return;
     }
-    QCOMPARE(fixture.boxes().lines,
-             QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({AppBox("操作失败", "CQuilloryDlg"),
+                                                 Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                 AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(titles.size(), std::size_t(1));
     QCOMPARE(titles[0][0].str(), std::string("old title"));
     QCOMPARE(fixture.editText(IDC_EDIT_TITLE).str(), title.toStdString());
@@ -221,8 +207,9 @@ void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
     QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
     const bool reloadFailed = cause == "no column";
     QCOMPARE(fixture.boxes().lines, reloadFailed
-                                        ? QStringList({prompt("操作成功."), appBox("操作失败")})
-                                        : QStringList({appBox("操作失败")}));
+                                        ? QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                       AppBox("操作失败", "CQuilloryDlg")})
+                                        : QStringList({AppBox("操作失败", "CQuilloryDlg")}));
     QVERIFY(fixture.rows() == listed);
     QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
              std::string(reloadFailed ? "2" : "1"));
@@ -252,7 +239,7 @@ void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole()
     fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    QCOMPARE(fixture.boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg")}));
     const QString stored =
         QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str());
     QCOMPARE(stored.size(), content.size());
