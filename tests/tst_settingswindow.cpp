@@ -82,6 +82,44 @@ QStringList settingsOf(const ScratchDatabase& db)
             QString::fromStdString(db.user.str()), QString::fromStdString(db.password.str())};
 }
 
+// The settings of an earlier save, among the lines and sections of others, which a failed
+// save keeps as they are.
+QByteArray earlierSettings()
+{
+    return "; kept as written\n[DatabaseConfig]\nServer=old server\nDatabase=old database\n"
+           "User=old user\nPWD=old password\n[Other]\nKey=kept\n";
+}
+
+// The user's key exists already, as after any earlier save.
+bool makeUsersKey(const QString& configFolder)
+{
+    qputenv("XDG_CONFIG_HOME", configFolder.toUtf8());
+    std::string sealed;
+    return ProtectUserData("make the key", sealed);
+}
+
+QString programFolder()
+{
+    return QString::fromStdString(ProgramFolder().str());
+}
+
+// What the window shows without a file it can read.
+const QStringList kDefaults({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
+const QStringList kNewSettings({"新服务器", "新数据库", "新用户", "新密码"});
+
+// The settings files beside the program, and what a save left beside them.
+QStringList programFolderSettings()
+{
+    return QDir(programFolder())
+        .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+// The settings files in the folder, and what a save left beside them.
+QStringList settingsFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden);
+}
+
 QString unknownDatabase()
 {
     return ThisEngine().missingDatabase;
@@ -222,10 +260,19 @@ private slots:
     void plainPasswordIsStoredProtectedAfterOneSave();
     void saveThatCannotBeWrittenKeepsWindowAndFile();
     void saveWithoutUsableKeyIsReported();
-    void saveToDamagedFileIsReported_data();
-    void saveToDamagedFileIsReported();
+    void saveToReadOnlyFileIsReported();
+    void saveToFolderInTheFilesPlaceIsReported();
+    void saveToFileOnAFullFileSystemIsReported();
+    void saveToFileLongerThanWhatIsReadIsReported();
     void saveFailingAtTheLastKeyChangesNothing_data();
     void saveFailingAtTheLastKeyChangesNothing();
+    void saveFailingAtTheLastKeyMakesNoFirstCopy_data();
+    void saveFailingAtTheLastKeyMakesNoFirstCopy();
+    void saveFailingAtTheLastKeyKeepsTheUsersCopy_data();
+    void saveFailingAtTheLastKeyKeepsTheUsersCopy();
+    void fullDiskAtTheLastKeyChangesNothing();
+    void fullDiskAtTheLastKeyMakesNoFirstCopy();
+    void fullDiskAtTheLastKeyKeepsTheUsersCopy();
     void successfulTestThenCancelWritesNothing_data();
     void successfulTestThenCancelWritesNothing();
     void failedTestKeepsWindowAndValues_data();
@@ -239,6 +286,13 @@ private slots:
 private:
     // The shared connection works as before: same object, same state, statements still run.
     void verifySharedConnectionUnchanged(const Connection* before);
+    // Opens the window, which shows the values, and saves the ones typed, which fails with its
+    // box, under a file-size limit of that many bytes (none at 0): the window stays open, as
+    // typed.
+    void verifySaveFails(const QStringList& shown, const QStringList& typed, int sizeLimit = 0);
+    static void addLastKeyRows();
+    // The same for the earlier settings and new ones, with a long password last.
+    void verifyLastKeyFails(int sizeLimit);
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<ArticleWindowFixture> m_article;
@@ -484,169 +538,234 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     QCOMPARE(ReadFileBytes(settingsPath()), before);
 }
 
-void TestSettingsWindow::saveToDamagedFileIsReported_data()
+void TestSettingsWindow::verifySaveFails(const QStringList& shown, const QStringList& typed,
+                                         int sizeLimit)
 {
-    // As root, permission checks pass: the file's mode bits, a folder and a full file system
-    // are what stop the save.
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("read-only file")
-        << "read-only" << QStringList({"server", "database", "user", "password"});
-    QTest::newRow("folder in the file's place")
-        << "folder" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
-    QTest::newRow("file on a full file system")
-        << "full" << QStringList({"server", "database", "user", "password"});
-    // Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
-    QTest::newRow("file longer than what is read")
-        << "long" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
-}
-
-void TestSettingsWindow::saveToDamagedFileIsReported()
-{
-    QFETCH(QString, fault);
-    QFETCH(QStringList, shown);
-    const QByteArray path = QFile::encodeName(settingsPath());
-    std::optional<FullFileSystem> full;
-    QString file = settingsPath();
-    if (fault == "folder") {
-        QCOMPARE(mkdir(path, 0755), 0);
-    } else if (fault == "full") {
-        full.emplace();
-        if (!full->mounted())
-            QSKIP(qPrintable(full->why()));
-        file = full->path() + "/Login.ini";
-        QCOMPARE(symlink(QFile::encodeName(file), path), 0);
-    }
-    if (fault == "long")
-        WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n;" +
-                                 QByteArray(8 * 1024 * 1024, 'x') + "\n");
-    else if (fault != "folder")
-        writeSettings(shown);
-    const QByteArray old = ReadFileBytes(file);
-    if (fault == "read-only")
-        QCOMPARE(chmod(path, 0444), 0);
-    if (fault == "full")
-        QVERIFY(full->fill());
-
     MessageBoxRecorder boxes;
     const auto window = openSettingsWindow();
     QCOMPARE(texts(*window), shown);
-    const QStringList typed({"新服务器", "新数据库", "新用户", "新密码"});
-    typeAll(*window, typed);
-    ClickDialogControl(*window, IDOK);
-
-    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
-    QVERIFY(isOpen(*window));
-    QCOMPARE(texts(*window), typed);
-    const QFileInfo info(settingsPath());
-    if (fault == "folder") {
-        QVERIFY(info.isDir());
-        QCOMPARE(QDir(settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
-    } else {
-        QCOMPARE(ReadFileBytes(file), old);
-        QCOMPARE(info.isSymLink(), fault == "full");
-    }
-    if (fault == "full") {
-        QCOMPARE(
-            QDir(full->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList({"filler", "Login.ini"}));
-        QVERIFY(QFile::remove(settingsPath()));
-    }
-    QCOMPARE(QDir(QString::fromStdString(ProgramFolder().str()))
-                 .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-             fault == "full" ? QStringList() : QStringList({"Login.ini"}));
-}
-
-void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing_data()
-{
-    // Server, database and user fit where the file is kept; the password's protected form,
-    // which is written last, takes the file past what is left: past the room on a full disk,
-    // the file-size limit, or the 8 MB that are read.
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("where");
-    for (const char* fault : {"full disk", "file-size limit", "8 MB read"}) {
-        QTest::newRow(qPrintable(QString("%1, beside the program").arg(fault)))
-            << fault << "beside";
-        QTest::newRow(qPrintable(QString("%1, the user's first copy").arg(fault)))
-            << fault << "first copy";
-        QTest::newRow(qPrintable(QString("%1, the user's copy").arg(fault))) << fault << "copy";
-    }
-}
-
-void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
-{
-    QFETCH(QString, fault);
-    QFETCH(QString, where);
-    std::optional<FullFileSystem> full;
-    QString configFolder = m_config->path();
-    if (fault == "full disk") {
-        full.emplace();
-        if (!full->mounted())
-            QSKIP(qPrintable(full->why()));
-        if (where != "beside")
-            configFolder = full->path();
-    }
-    qputenv("XDG_CONFIG_HOME", configFolder.toUtf8());
-    // The user's key exists already, as after any earlier save.
-    std::string sealed;
-    QVERIFY(ProtectUserData("make the key", sealed));
-    const QString ownCopy = configFolder + "/Quillory/Login.ini";
-    QString file = where == "beside" ? settingsPath() : ownCopy;
-    if (full && where == "beside") {
-        file = full->path() + "/Login.ini";
-        QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
-    }
-    QByteArray old =
-        "; kept as written\n[DatabaseConfig]\nServer=old server\nDatabase=old database\n"
-        "User=old user\nPWD=old password\n[Other]\nKey=kept\n";
-    if (fault == "8 MB read")
-        old += ";" + QByteArray(8 * 1024 * 1024 - 6000 - old.size(), 'x') + "\n";
-    if (where != "first copy")
-        WriteFileBytes(file, old);
-    std::optional<ClosedFolder> closed;
-    if (where != "beside") {
-        // An installed program: the administrator's file beside it is copied at the first save.
-        WriteFileBytes(settingsPath(), old);
-        closed.emplace(QString::fromStdString(ProgramFolder().str()));
-        QVERIFY(closed->isClosed());
-    }
-    // Two pages of 4 KB, enough for the copy and for each of the first three keys.
-    if (full)
-        QVERIFY(full->fill(8192));
-
-    MessageBoxRecorder boxes;
-    const auto window = openSettingsWindow();
-    QCOMPARE(texts(*window),
-             QStringList({"old server", "old database", "old user", "old password"}));
-    // 1,500 Chinese characters: a password of 4,500 bytes, protected in some 9,100.
-    const QStringList typed(
-        {"new server", "new database", "new user", QString(1500, QChar(0x5BC6))});
     typeAll(*window, typed);
     {
         std::optional<FileSizeLimit> limit;
-        if (fault == "file-size limit")
-            limit.emplace(4096);
+        if (sizeLimit > 0)
+            limit.emplace(sizeLimit);
         ClickDialogControl(*window, IDOK);
     }
 
     QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
-    const QString folder = QFileInfo(file).path();
-    if (where == "first copy") {
-        QVERIFY(!QFileInfo::exists(ownCopy));
-        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-                 QStringList());
-    } else {
-        QCOMPARE(ReadFileBytes(file), old);
-        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-                 QStringList({"Login.ini"}));
-    }
-    if (where != "beside")
-        QCOMPARE(ReadFileBytes(settingsPath()), old);
-    if (full && where == "beside")
-        QVERIFY(QFile::remove(settingsPath()));
+}
+
+// As root, permission checks pass: the file's mode bits, a folder and a full file system are
+// what stop the save.
+void TestSettingsWindow::saveToReadOnlyFileIsReported()
+{
+    const QStringList shown({"server", "database", "user", "password"});
+    writeSettings(shown);
+    const QByteArray old = ReadFileBytes(settingsPath());
+    QCOMPARE(chmod(QFile::encodeName(settingsPath()), 0444), 0);
+
+    verifySaveFails(shown, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QVERIFY(!QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveToFolderInTheFilesPlaceIsReported()
+{
+    QCOMPARE(mkdir(QFile::encodeName(settingsPath()), 0755), 0);
+
+    verifySaveFails(kDefaults, kNewSettings);
+
+    QVERIFY(QFileInfo(settingsPath()).isDir());
+    QCOMPARE(QDir(settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveToFileOnAFullFileSystemIsReported()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    const QString file = full.path() + "/Login.ini";
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    const QStringList shown({"server", "database", "user", "password"});
+    writeSettings(shown);
+    const QByteArray old = ReadFileBytes(file);
+    QVERIFY(full.fill());
+
+    verifySaveFails(shown, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(file), old);
+    QVERIFY(QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"filler", "Login.ini"}));
+    QVERIFY(QFile::remove(settingsPath()));
+    QCOMPARE(programFolderSettings(), QStringList());
+}
+
+// Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
+void TestSettingsWindow::saveToFileLongerThanWhatIsReadIsReported()
+{
+    WriteFileBytes(settingsPath(),
+                   "[DatabaseConfig]\nServer=server\n;" + QByteArray(8 * 1024 * 1024, 'x') + "\n");
+    const QByteArray old = ReadFileBytes(settingsPath());
+
+    verifySaveFails(kDefaults, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QVERIFY(!QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+// Server, database and user fit where the file is kept; the password's protected form, which
+// is written last, takes the file past what is left: past the file-size limit or the 8 MB that
+// are read, or, in the tests of a full disk, past the room on it.
+void TestSettingsWindow::addLastKeyRows()
+{
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<QByteArray>("padding");
+    QTest::newRow("file-size limit") << 4096 << QByteArray();
+    // Up to 6,000 bytes short of the 8 MB that are read.
+    QTest::newRow("8 MB read")
+        << 0 << ";" + QByteArray(8 * 1024 * 1024 - 6000 - earlierSettings().size(), 'x') + "\n";
+}
+
+void TestSettingsWindow::verifyLastKeyFails(int sizeLimit)
+{
+    // 1,500 Chinese characters: a password of 4,500 bytes, protected in some 9,100.
+    verifySaveFails({"old server", "old database", "old user", "old password"},
+                    {"new server", "new database", "new user", QString(1500, QChar(0x5BC6))},
+                    sizeLimit);
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing_data()
+{
+    addLastKeyRows();
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    WriteFileBytes(settingsPath(), old);
+
+    verifyLastKeyFails(sizeLimit);
+
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QCOMPARE(settingsFilesIn(programFolder()), QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyMakesNoFirstCopy_data()
+{
+    addLastKeyRows();
+}
+
+// An installed program: the administrator's file beside it is copied at the first save.
+void TestSettingsWindow::saveFailingAtTheLastKeyMakesNoFirstCopy()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    WriteFileBytes(settingsPath(), old);
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+
+    verifyLastKeyFails(sizeLimit);
+
+    QVERIFY(!QFileInfo::exists(m_config->path() + "/Quillory/Login.ini"));
+    QCOMPARE(settingsFilesIn(m_config->path() + "/Quillory"), QStringList());
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyKeepsTheUsersCopy_data()
+{
+    addLastKeyRows();
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyKeepsTheUsersCopy()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    const QString ownCopy = m_config->path() + "/Quillory/Login.ini";
+    WriteFileBytes(ownCopy, old);
+    WriteFileBytes(settingsPath(), old);
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+
+    verifyLastKeyFails(sizeLimit);
+
+    QCOMPARE(ReadFileBytes(ownCopy), old);
+    QCOMPARE(settingsFilesIn(m_config->path() + "/Quillory"), QStringList({"Login.ini"}));
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+}
+
+// The file beside the program is a link into a full disk, with two pages of 4 KB left: enough
+// for each of the first three keys.
+void TestSettingsWindow::fullDiskAtTheLastKeyChangesNothing()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QString file = full.path() + "/Login.ini";
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    WriteFileBytes(file, earlierSettings());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QCOMPARE(ReadFileBytes(file), earlierSettings());
+    QCOMPARE(settingsFilesIn(full.path()), QStringList({"Login.ini"}));
+    QVERIFY(QFile::remove(settingsPath()));
+}
+
+// The user's folder is on a full disk, with two pages of 4 KB left: enough for the copy and
+// for each of the first three keys.
+void TestSettingsWindow::fullDiskAtTheLastKeyMakesNoFirstCopy()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(full.path()));
+    WriteFileBytes(settingsPath(), earlierSettings());
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QVERIFY(!QFileInfo::exists(full.path() + "/Quillory/Login.ini"));
+    QCOMPARE(settingsFilesIn(full.path() + "/Quillory"), QStringList());
+    QCOMPARE(ReadFileBytes(settingsPath()), earlierSettings());
+}
+
+void TestSettingsWindow::fullDiskAtTheLastKeyKeepsTheUsersCopy()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(full.path()));
+    const QString ownCopy = full.path() + "/Quillory/Login.ini";
+    WriteFileBytes(ownCopy, earlierSettings());
+    WriteFileBytes(settingsPath(), earlierSettings());
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QCOMPARE(ReadFileBytes(ownCopy), earlierSettings());
+    QCOMPARE(settingsFilesIn(full.path() + "/Quillory"), QStringList({"Login.ini"}));
+    QCOMPARE(ReadFileBytes(settingsPath()), earlierSettings());
 }
 
 void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
