@@ -57,6 +57,27 @@ void writeFailingSettings(ScratchDatabase& db)
     db.password = password;
 }
 
+QString settingsFile()
+{
+    return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+}
+
+// Removes the settings file, or a folder in its place, as the test ends.
+[[nodiscard]] auto removingSettingsFile()
+{
+    return qScopeGuard([] {
+        QFile::remove(settingsFile());
+        QDir().rmdir(settingsFile());
+    });
+}
+
+// The user's key exists already, as after any earlier save.
+bool makeUsersKey()
+{
+    std::string sealed;
+    return ProtectUserData("make the key", sealed);
+}
+
 // The child's side: start-up's connection step alone, its box answered.
 int connectInChild(int argc, char** argv)
 {
@@ -134,10 +155,14 @@ private slots:
     void categoryCommandFailure();
     void duplicateTestFailure();
     void loadFailuresAtOpening();
-    void markedRowCommandFailure_data();
-    void markedRowCommandFailure();
-    void settingsSaveFailure_data();
-    void settingsSaveFailure();
+    void categoryEditFailure();
+    void articleDeleteFailure();
+    void modifyWithoutSharedRecordsetFailure();
+    void saveWithoutUsableKeyFailure();
+    void saveAtFileSizeLimitFailure();
+    void saveToReadOnlyFileFailure();
+    void saveToFolderInTheFilesPlaceFailure();
+    void saveToFileLongerThanWhatIsReadFailure();
     void connectionTestFailure();
     void handlerFailure();
     void loggingRulesSwitchAnAreaOff_data();
@@ -146,6 +171,9 @@ private slots:
 private:
     // The password of the database the test runs on, which its settings file holds.
     void keepSecret(const CString& password);
+    // Saves the settings window with the password typed, under a file-size limit of that many
+    // bytes (none at 0): the save fails with its box and one line, which ends with why.
+    void verifySaveFailsWithLine(const QString& why, int sizeLimit = 0);
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<LogRecorder> m_log;
@@ -156,7 +184,7 @@ void TestFailureLines::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
-    QFile::remove(QString::fromStdString(ProgramFolder().str()) + "Login.ini");
+    QFile::remove(settingsFile());
     m_secrets = {kPassword};
     m_log = std::make_unique<LogRecorder>();
 }
@@ -194,7 +222,7 @@ void TestFailureLines::startupFailure()
 // Start-up goes on with every default, and says why.
 void TestFailureLines::settingsFileTooLongToRead()
 {
-    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    const QString file = settingsFile();
     WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') +
                              "\nPWD=" + kPassword + "\n");
     MessageBoxRecorder boxes;
@@ -357,74 +385,52 @@ void TestFailureLines::loadFailuresAtOpening()
              QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + gone}));
 }
 
-void TestFailureLines::markedRowCommandFailure_data()
+// The database refuses the category's new name under 编辑.
+void TestFailureLines::categoryEditFailure()
 {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("删除 of an article") << "CQuilloryDlg::OnDelete";
-    QTest::newRow("编辑 of a category") << "CCategoryDlg::OnEdit";
-    QTest::newRow("修改 without a shared recordset") << "no recordset";
+    CategoryEditorFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    if (!ThisEngine().addsConstraints)
+        db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
+                   "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
+                   "refused'); END");
+    else
+        db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
+                   "CHECK (CategoryName <> 'refused')");
+    fixture.openOn({"k"});
+    fixture.clickRow(0);
+    fixture.typeName("refused");
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::OnEdit failed: " +
+                          refusedStatement("native error 19: [SQLite]name refused (19)",
+                                           "23514, native error 1: ERROR: new row for "
+                                           "relation \"category\" violates check constraint "
+                                           "\"namerefused\" DETAIL: Failing row contains (1, "
+                                           "refused).",
+                                           sqlServerConflict(db, "UPDATE", "CHECK", "NameRefused",
+                                                             "Category", "CategoryName"))}));
 }
 
-// The article table is gone under 删除; the database refuses the category's new name; or
-// start-up made no shared recordset, under a list that shows a row all the same.
-void TestFailureLines::markedRowCommandFailure()
+// The article table is gone under 删除.
+void TestFailureLines::articleDeleteFailure()
 {
-    QFETCH(QString, command);
-    if (command == "CCategoryDlg::OnEdit") {
-        CategoryEditorFixture fixture;
-        ScratchDatabase& db = fixture.db();
-        keepSecret(db.password);
-        if (!ThisEngine().addsConstraints)
-            db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
-                       "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
-                       "refused'); END");
-        else
-            db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
-                       "CHECK (CategoryName <> 'refused')");
-        fixture.openOn({"k"});
-        fixture.clickRow(0);
-        fixture.typeName("refused");
-        fixture.boxes().answerNext(IDYES);
-        fixture.clickButton(IDC_BUTTON_CATEGORY_EDIT);
-        QCOMPARE(
-            m_log->lines("quillory.categories"),
-            QStringList({"quillory.categories: CCategoryDlg::OnEdit failed: " +
-                         refusedStatement("native error 19: [SQLite]name refused (19)",
-                                          "23514, native error 1: ERROR: new row for "
-                                          "relation \"category\" violates check constraint "
-                                          "\"namerefused\" DETAIL: Failing row contains (1, "
-                                          "refused).",
-                                          sqlServerConflict(db, "UPDATE", "CHECK", "NameRefused",
-                                                            "Category", "CategoryName"))}));
-        return;
-    }
     ArticleWindowFixture fixture;
     ScratchDatabase& db = fixture.db();
     keepSecret(db.password);
     db.addArticle("title", "content", "author", db.addCategory("k"));
-    if (command == "no recordset") {
-        fixture.connectToMissingDatabase();
-        fixture.open();
-        fixture.window().m_listArticles.InsertItem(0, "1");
-        QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
-    } else {
-        fixture.connect();
-        fixture.open();
-        db.renameTable("Article", "Away");
-    }
+    fixture.connect();
+    fixture.open();
+    db.renameTable("Article", "Away");
     fixture.setEditText(IDC_EDIT_TITLE, "t");
     fixture.setEditText(IDC_EDIT_CONTENT, "c");
     fixture.setEditText(IDC_EDIT_AUTHOR, "a");
     fixture.clickRow(0);
     fixture.boxes().answerNext(IDYES);
-    fixture.clickButton(command == "no recordset" ? IDC_BUTTON_MODIFY : IDC_BUTTON_DELETE);
+    fixture.clickButton(IDC_BUTTON_DELETE);
 
-    if (command == "no recordset") {
-        QCOMPARE(m_log->lines("quillory.articles").last(),
-                 QString("quillory.articles: CQuilloryDlg::OnModify failed: no shared recordset: "
-                         "the connection failed at start"));
-        return;
-    }
     db.renameTable("Away", "Article");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::OnDelete failed: " +
@@ -435,45 +441,32 @@ void TestFailureLines::markedRowCommandFailure()
                                            "object name 'Article'.")}));
 }
 
-void TestFailureLines::settingsSaveFailure_data()
+// Start-up made no shared recordset, under a list that shows a row all the same: 修改 says so.
+void TestFailureLines::modifyWithoutSharedRecordsetFailure()
 {
-    QTest::addColumn<QString>("fault");
-    // After "cannot write <file>": the system's word for why.
-    QTest::addColumn<QString>("why");
-    QTest::newRow("no usable key") << "key"
-                                   << "";
-    QTest::newRow("a file-size limit") << "size"
-                                       << " (File too large)";
-    QTest::newRow("a read-only file") << "read-only"
-                                      << " (Permission denied)";
-    QTest::newRow("a folder in the file's place") << "folder"
-                                                  << " (Is a directory)";
-    QTest::newRow("a file longer than what is read") << "long"
-                                                     << " (File too large)";
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    fixture.connectToMissingDatabase();
+    fixture.open();
+    fixture.window().m_listArticles.InsertItem(0, "1");
+    QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    fixture.setEditText(IDC_EDIT_CONTENT, "c");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "a");
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_MODIFY);
+
+    const QStringList lines = m_log->lines("quillory.articles");
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.last(), QString("quillory.articles: CQuilloryDlg::OnModify failed: no shared "
+                                   "recordset: the connection failed at start"));
 }
 
-void TestFailureLines::settingsSaveFailure()
+void TestFailureLines::verifySaveFailsWithLine(const QString& why, int sizeLimit)
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, why);
-    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
-    const auto removeFile = qScopeGuard([&] {
-        QFile::remove(file);
-        QDir().rmdir(file);
-    });
-    std::string sealed;
-    QVERIFY(ProtectUserData("make the key", sealed));
-    // A key that others may read is no key.
-    if (fault == "key")
-        QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
-    if (fault == "read-only") {
-        WriteFileBytes(file, "[DatabaseConfig]\n");
-        QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
-    }
-    if (fault == "folder")
-        QVERIFY(QDir().mkdir(file));
-    if (fault == "long")
-        WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') + "\n");
     MessageBoxRecorder boxes;
     CDatabaseConfigDlg window;
     window.Create();
@@ -482,19 +475,58 @@ void TestFailureLines::settingsSaveFailure()
     QTest::keyClicks(&password, kPassword);
     {
         std::optional<FileSizeLimit> fullDisk;
-        if (fault == "size")
-            fullDisk.emplace(16);
+        if (sizeLimit > 0)
+            fullDisk.emplace(sizeLimit);
         ClickDialogControl(window, IDOK);
     }
 
     QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 配置保存失败 | exclamation | OK | "
                                        "owner: CDatabaseConfigDlg"}));
-    const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
-    const QStringList expected = fault == "key"
-                                     ? QStringList({start + "no usable key in " + m_config->path() +
-                                                    "/Quillory/user.key to protect the password"})
-                                     : QStringList({start + "cannot write " + file + why});
-    QCOMPARE(m_log->lines("quillory.settings"), expected);
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: " + why}));
+}
+
+// A key that others may read is no key.
+void TestFailureLines::saveWithoutUsableKeyFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
+    verifySaveFailsWithLine("no usable key in " + m_config->path() +
+                            "/Quillory/user.key to protect the password");
+}
+
+// After "cannot write <file>": the system's word for why.
+void TestFailureLines::saveAtFileSizeLimitFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (File too large)", 16);
+}
+
+void TestFailureLines::saveToReadOnlyFileFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    WriteFileBytes(settingsFile(), "[DatabaseConfig]\n");
+    QCOMPARE(chmod(QFile::encodeName(settingsFile()).constData(), 0444), 0);
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (Permission denied)");
+}
+
+void TestFailureLines::saveToFolderInTheFilesPlaceFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    QVERIFY(QDir().mkdir(settingsFile()));
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (Is a directory)");
+}
+
+void TestFailureLines::saveToFileLongerThanWhatIsReadFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    WriteFileBytes(settingsFile(), "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') + "\n");
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (File too large)");
 }
 
 void TestFailureLines::connectionTestFailure()
@@ -538,18 +570,19 @@ void TestFailureLines::handlerFailure()
 void TestFailureLines::loggingRulesSwitchAnAreaOff_data()
 {
     QTest::addColumn<QString>("rules");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("no rules") << "" << true;
-    QTest::newRow("start-up's lines off") << "quillory.startup=false" << false;
-    QTest::newRow("every area's lines off") << "quillory.*=false" << false;
-    QTest::newRow("another area's lines off") << "quillory.articles=false" << true;
+    // How many lines start-up's failure writes.
+    QTest::addColumn<int>("written");
+    QTest::newRow("no rules") << "" << 1;
+    QTest::newRow("start-up's lines off") << "quillory.startup=false" << 0;
+    QTest::newRow("every area's lines off") << "quillory.*=false" << 0;
+    QTest::newRow("another area's lines off") << "quillory.articles=false" << 1;
 }
 
 // The rules are read once, as a process starts: the program's connection step runs in a child.
 void TestFailureLines::loggingRulesSwitchAnAreaOff()
 {
     QFETCH(QString, rules);
-    QFETCH(bool, written);
+    QFETCH(int, written);
     ScratchDatabase db;
     keepSecret(db.password);
     writeFailingSettings(db);
@@ -565,10 +598,10 @@ void TestFailureLines::loggingRulesSwitchAnAreaOff()
 
     const QString output = QString::fromUtf8(child.readAllStandardError());
     const QStringList lines = output.split('\n').filter(QRegularExpression("^quillory\\."));
-    QCOMPARE(lines.size(), written ? 1 : 0);
-    if (written)
-        QVERIFY2(lines[0].startsWith("quillory.startup: CQuilloryApp::ConnectDatabase failed: "),
-                 qPrintable(lines[0]));
+    QCOMPARE(lines.size(), written);
+    for (const QString& line : lines)
+        QVERIFY2(line.startsWith("quillory.startup: CQuilloryApp::ConnectDatabase failed: "),
+                 qPrintable(line));
     for (const QString& secret : m_secrets)
         QVERIFY(!output.contains(secret));
 }
