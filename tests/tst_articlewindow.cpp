@@ -1,5 +1,7 @@
 // The article window: its loads, its double-click and the ways it closes.
 
+#include <functional>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,10 +63,13 @@ private slots:
     void keyMovesSetTheMarkUnlessShifted();
     void focusLeavesTheMark();
     void minimisedWindowShowsItsIcon();
-    void closing_data();
-    void closing();
-    void failedLoadAtOpeningShowsOneBox_data();
-    void failedLoadAtOpeningShowsOneBox();
+    void closingByExitButton();
+    void closingByKey_data();
+    void closingByKey();
+    void closingByCloseBox();
+    void failedLoadWithoutSharedRecordsetShowsOneBox();
+    void refusedArticleQueryShowsOneBox();
+    void failedCategoryLoadShowsOneBox();
     void failedReloadKeepsTheRows();
     void textTheDriverCannotHandOverFailsTheLoad_data();
     void textTheDriverCannotHandOverFailsTheLoad();
@@ -73,6 +78,11 @@ private slots:
 
 private:
     static void addCategoryWithoutName(ScratchDatabase& db);
+    // Runs the article window modally; once it shows, close closes it as a user would, and
+    // the run ends with the result.
+    void verifyClosesWith(int result, const std::function<void(CQuilloryDlg&)>& close);
+    // Opens the article window on a load that fails: one box, and the window shows.
+    void verifyOneLoadBoxAtOpening();
 
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
@@ -455,66 +465,89 @@ void TestArticleWindow::minimisedWindowShowsItsIcon()
     QVERIFY(normal != minimised);
 }
 
-void TestArticleWindow::closing_data()
+void TestArticleWindow::verifyClosesWith(int result,
+                                         const std::function<void(CQuilloryDlg&)>& close)
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-    QTest::newRow("退出") << "exit" << IDCANCEL;
-    QTest::newRow("Esc") << "escape" << IDCANCEL;
-    QTest::newRow("Enter in an edit field") << "enter" << IDOK;
-    QTest::newRow("close box") << "close" << IDCANCEL;
-}
-
-void TestArticleWindow::closing()
-{
-    QFETCH(QString, how);
-    QFETCH(int, result);
     m_fixture->connect();
     CQuilloryDlg window;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = NativeWidget(window);
-        if (how == "exit") {
-            QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
-        } else if (how == "escape") {
-            QTest::keyClick(DialogControl(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
-        } else if (how == "enter") {
-            QTest::keyClick(DialogControl(window, IDC_EDIT_CONTENT), Qt::Key_Return);
-        } else {
-            QCloseEvent event;
-            QApplication::sendEvent(dialog, &event);
-        }
-    });
+    QTimer::singleShot(0, [&] { close(window); });
     QCOMPARE(window.DoModal(), std::intptr_t(result));
     QCOMPARE(GetActiveDialog(), nullptr);
 }
 
-void TestArticleWindow::failedLoadAtOpeningShowsOneBox_data()
+void TestArticleWindow::closingByExitButton()
 {
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("no shared recordset") << "none";
-    QTest::newRow("article query refused") << "articles";
-    QTest::newRow("category load failing alone, the articles loaded") << "categories";
+    verifyClosesWith(IDCANCEL, [](CQuilloryDlg& window) {
+        QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
+    });
 }
 
-void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
+void TestArticleWindow::closingByKey_data()
 {
-    QFETCH(QString, failure);
-    ScratchDatabase& db = m_fixture->db();
-    db.addArticle("listed", "c", "a", db.addCategory("kept"));
-    if (failure == "articles")
-        db.execute("DROP TABLE Article");
-    if (failure == "categories")
-        addCategoryWithoutName(db);
-    if (failure != "none")
-        m_fixture->connect();
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Esc") << IDC_EDIT_AUTHOR << int(Qt::Key_Escape) << IDCANCEL;
+    QTest::newRow("Enter in an edit field") << IDC_EDIT_CONTENT << int(Qt::Key_Return) << IDOK;
+}
+
+void TestArticleWindow::closingByKey()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    verifyClosesWith(result, [&](CQuilloryDlg& window) {
+        QTest::keyClick(DialogControl(window, control), Qt::Key(key));
+    });
+}
+
+void TestArticleWindow::closingByCloseBox()
+{
+    verifyClosesWith(IDCANCEL, [](CQuilloryDlg& window) {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(window), &event);
+    });
+}
+
+void TestArticleWindow::verifyOneLoadBoxAtOpening()
+{
     MessageBoxRecorder boxes;
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
     QVERIFY(NativeWidget(m_fixture->window())->isVisible());
-    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
-    QCOMPARE(m_fixture->rows(),
-             failure == "categories" ? Rows({{"1", "listed", "c", "a", "kept"}}) : Rows());
+}
+
+void TestArticleWindow::failedLoadWithoutSharedRecordsetShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 0);
+    QCOMPARE(m_fixture->rows(), Rows());
+}
+
+void TestArticleWindow::refusedArticleQueryShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    db.execute("DROP TABLE Article");
+    m_fixture->connect();
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
+    QCOMPARE(m_fixture->rows(), Rows());
+}
+
+// The category load fails alone; the articles are loaded.
+void TestArticleWindow::failedCategoryLoadShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    addCategoryWithoutName(db);
+    m_fixture->connect();
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
+    QCOMPARE(m_fixture->rows(), Rows({{"1", "listed", "c", "a", "kept"}}));
 }
 
 void TestArticleWindow::failedReloadKeepsTheRows()
