@@ -1,6 +1,8 @@
 // The category editor: its list, its three commands and their boxes, and how it closes; and
 // the article window's button that opens it.
 
+#include <functional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -96,12 +98,15 @@ private slots:
     void severalSelectedRowsActOnTheMark();
     void noRowMarkedAfterRefill_data();
     void noRowMarkedAfterRefill();
-    void lookupFailureShowsErrorThenDuplicate_data();
-    void lookupFailureShowsErrorThenDuplicate();
+    void addWithTableGoneDuringLookupShowsErrorThenDuplicate();
+    void editWithTableGoneDuringLookupShowsErrorThenDuplicate();
+    void addWithoutSharedRecordsetShowsErrorThenDuplicate();
     void refusedStoreKeepsListAndName_data();
     void refusedStoreKeepsListAndName();
-    void closing_data();
-    void closing();
+    void closingByEsc();
+    void closingByCloseBox();
+    void closingByEnterInTheNameField();
+    void closingByEnterInTheList();
     void enterOnFocusedButtonPressesIt();
     void articleWindowKeepsItsBoxWhileEditorWorks();
     void categoryButtonOpensEditorModally();
@@ -110,6 +115,12 @@ private slots:
     void editReadsTheNameOnceConfirmed();
 
 private:
+    // The editor, opened on one category with a name typed, closes as close does it, ended with
+    // the result, and nothing is stored.
+    void verifyClosesWith(int result, const std::function<void()>& close);
+    // The command showed the boxes and changed neither the table, its list nor the name.
+    void verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed);
+
     std::unique_ptr<CategoryEditorFixture> m_fixture;
 };
 
@@ -420,65 +431,70 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
                                                     AppBox("请选择一条信息", "CCategoryDlg")}));
 }
 
-void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
+void TestCategoryEditor::verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed)
 {
-    QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加, the table gone during the lookup")
-        << "renamed" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList(
-               {AppBox("出错", "CCategoryDlg"), AppBox("添加失败,已存在相同项", "CCategoryDlg")});
-    QTest::newRow("编辑, the table gone during the lookup")
-        << "renamed" << IDC_BUTTON_CATEGORY_EDIT
-        << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
-                        AppBox("出错", "CCategoryDlg"),
-                        AppBox("更新失败,已存在相同项", "CCategoryDlg")});
-    QTest::newRow("添加, no shared recordset")
-        << "unconnected" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList({AppBox("数据加载失败", "CCategoryDlg"), AppBox("出错", "CCategoryDlg"),
-                        AppBox("添加失败,已存在相同项", "CCategoryDlg")});
-}
-
-// The table is away only while the lookup runs: back before the "出错" box is answered, so
-// that a command going on after it would store its change.
-void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate()
-{
-    QFETCH(QString, failure);
-    QFETCH(int, button);
-    QFETCH(QStringList, expected);
-    ScratchDatabase& db = m_fixture->db();
-    db.addCategory("Art");
-    db.addCategory("Music");
-    if (failure == "renamed")
-        m_fixture->connect();
-    m_fixture->open();
-    const Cells listed = m_fixture->rows();
-    if (button == IDC_BUTTON_CATEGORY_EDIT)
-        m_fixture->clickRow(1);
-    m_fixture->typeName("New");
-
-    MessageBoxRecorder& boxes = m_fixture->boxes();
-    const auto away = [&db] {
-        db.renameTable("Category", "CategoryAway");
-    };
-    const auto back = [&db] {
-        db.renameTable("CategoryAway", "Category");
-    };
-    if (failure == "renamed") {
-        if (button == IDC_BUTTON_CATEGORY_EDIT) {
-            boxes.answerNext(IDYES);
-            boxes.onNext(away);
-        } else {
-            away();
-        }
-        boxes.onNext(back);
-    }
-    m_fixture->clickButton(button);
     QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
     QCOMPARE(m_fixture->rows(), listed);
     QCOMPARE(m_fixture->nameText().str(), std::string("New"));
+}
+
+// The table is away only while the lookup runs: back before the "出错" box is answered, so
+// that a command going on after it would store its change.
+void TestCategoryEditor::addWithTableGoneDuringLookupShowsErrorThenDuplicate()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("Art");
+    db.addCategory("Music");
+    m_fixture->connect();
+    m_fixture->open();
+    const Cells listed = m_fixture->rows();
+    m_fixture->typeName("New");
+    db.renameTable("Category", "CategoryAway");
+    m_fixture->boxes().onNext([&db] { db.renameTable("CategoryAway", "Category"); });
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    verifyErrorThenDuplicate(
+        {AppBox("出错", "CCategoryDlg"), AppBox("添加失败,已存在相同项", "CCategoryDlg")}, listed);
+}
+
+// Away once 编辑 is confirmed, back as above.
+void TestCategoryEditor::editWithTableGoneDuringLookupShowsErrorThenDuplicate()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("Art");
+    db.addCategory("Music");
+    m_fixture->connect();
+    m_fixture->open();
+    const Cells listed = m_fixture->rows();
+    m_fixture->clickRow(1);
+    m_fixture->typeName("New");
+    MessageBoxRecorder& boxes = m_fixture->boxes();
+    boxes.answerNext(IDYES);
+    boxes.onNext([&db] { db.renameTable("Category", "CategoryAway"); });
+    boxes.onNext([&db] { db.renameTable("CategoryAway", "Category"); });
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+
+    verifyErrorThenDuplicate({Question("确实要修改数据吗?", "CCategoryDlg"),
+                              AppBox("出错", "CCategoryDlg"),
+                              AppBox("更新失败,已存在相同项", "CCategoryDlg")},
+                             listed);
+}
+
+void TestCategoryEditor::addWithoutSharedRecordsetShowsErrorThenDuplicate()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addCategory("Art");
+    db.addCategory("Music");
+    m_fixture->open();
+    const Cells listed = m_fixture->rows();
+    m_fixture->typeName("New");
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    verifyErrorThenDuplicate({AppBox("数据加载失败", "CCategoryDlg"),
+                              AppBox("出错", "CCategoryDlg"),
+                              AppBox("添加失败,已存在相同项", "CCategoryDlg")},
+                             listed);
 }
 
 void TestCategoryEditor::refusedStoreKeepsListAndName_data()
@@ -517,42 +533,50 @@ void TestCategoryEditor::refusedStoreKeepsListAndName()
     QCOMPARE(m_fixture->nameText().str(), std::string("refused"));
 }
 
-void TestCategoryEditor::closing_data()
+void TestCategoryEditor::verifyClosesWith(int result, const std::function<void()>& close)
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-    QTest::newRow("Esc") << "escape" << IDCANCEL;
-    QTest::newRow("close box") << "close" << IDCANCEL;
-    QTest::newRow("Enter in the name field") << "enter in field" << IDOK;
-    QTest::newRow("Enter in the list") << "enter in list" << IDOK;
-}
-
-void TestCategoryEditor::closing()
-{
-    QFETCH(QString, how);
-    QFETCH(int, result);
     m_fixture->openOn({"Art"});
     m_fixture->clickRow(0);
     m_fixture->typeName("New");
-    QLineEdit& field = m_fixture->nameField();
     auto* dialog = qobject_cast<QDialog*>(NativeWidget(m_fixture->editor()));
+    QVERIFY(dialog);
 
-    if (how == "escape") {
-        QTest::keyClick(&field, Qt::Key_Escape);
-    } else if (how == "close") {
-        QCloseEvent event;
-        QApplication::sendEvent(dialog, &event);
-    } else if (how == "enter in field") {
-        QTest::mouseClick(&field, Qt::LeftButton);
-        QTest::keyClick(&field, Qt::Key_Return);
-    } else {
-        m_fixture->clickRow(0);
-        QTest::keyClick(&m_fixture->list(), Qt::Key_Return);
-    }
+    close();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), result);
     QCOMPARE(m_fixture->boxes().lines, QStringList());
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+}
+
+void TestCategoryEditor::closingByEsc()
+{
+    verifyClosesWith(IDCANCEL,
+                     [this] { QTest::keyClick(&m_fixture->nameField(), Qt::Key_Escape); });
+}
+
+void TestCategoryEditor::closingByCloseBox()
+{
+    verifyClosesWith(IDCANCEL, [this] {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(m_fixture->editor()), &event);
+    });
+}
+
+void TestCategoryEditor::closingByEnterInTheNameField()
+{
+    verifyClosesWith(IDOK, [this] {
+        QLineEdit& field = m_fixture->nameField();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+}
+
+void TestCategoryEditor::closingByEnterInTheList()
+{
+    verifyClosesWith(IDOK, [this] {
+        m_fixture->clickRow(0);
+        QTest::keyClick(&m_fixture->list(), Qt::Key_Return);
+    });
 }
 
 void TestCategoryEditor::enterOnFocusedButtonPressesIt()
