@@ -3,10 +3,12 @@
 // exchanges values with each driver.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DriverQuirks.h"
+#include "EnvironmentValue.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
 
@@ -156,7 +158,9 @@ void TestDriverQuirks::transferByDriver()
 
 void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
 {
+    // The variable that says where the file is, and the file, in a folder of the test's own.
     QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("configuration");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("expected");
@@ -166,24 +170,32 @@ void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
     const QString added = ";TDS_Version=7.3;Encryption=require;TextSize=2147483647";
     const QString named = "Servername=checked.example" + added;
     QTest::newRow("its section, in another letter case")
-        << "FREETDSCONF" << described << "checked.example" << named;
+        << "FREETDSCONF"
+        << "freetds.conf" << described << "checked.example" << named;
     QTest::newRow("in the installation's folder that FREETDS names")
-        << "FREETDS" << described << "checked.example" << named;
+        << "FREETDS"
+        << "etc/freetds.conf" << described << "checked.example" << named;
     QTest::newRow("in the user's own ~/.freetds.conf")
-        << "HOME" << described << "checked.example" << named;
+        << "HOME"
+        << ".freetds.conf" << described << "checked.example" << named;
     QTest::newRow("a server with a port of its own")
-        << "FREETDSCONF" << QByteArray("[db,1500]\n") << "db,1500"
+        << "FREETDSCONF"
+        << "freetds.conf" << QByteArray("[db,1500]\n") << "db,1500"
         << "Servername=db,1500" + added;
-    QTest::newRow("no section of that name") << "FREETDSCONF" << described << "db.example"
+    QTest::newRow("no section of that name") << "FREETDSCONF"
+                                             << "freetds.conf" << described << "db.example"
                                              << "SERVER=db.example;Port=1433" + added;
     QTest::newRow("only a key of that name")
-        << "FREETDSCONF" << QByteArray("[global]\nchecked = yes\n") << "checked"
+        << "FREETDSCONF"
+        << "freetds.conf" << QByteArray("[global]\nchecked = yes\n") << "checked"
         << "SERVER=checked;Port=1433" + added;
     QTest::newRow("blanks inside the brackets, as FreeTDS reads them")
-        << "FREETDSCONF" << QByteArray("[ db ]\n") << "db"
+        << "FREETDSCONF"
+        << "freetds.conf" << QByteArray("[ db ]\n") << "db"
         << "SERVER=db;Port=1433" + added;
     QTest::newRow("the global section describes no server")
-        << "FREETDSCONF" << described << "global"
+        << "FREETDSCONF"
+        << "freetds.conf" << described << "global"
         << "SERVER=global;Port=1433" + added;
 }
 
@@ -193,27 +205,23 @@ void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection_data()
 void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection()
 {
     QFETCH(QString, where);
+    QFETCH(QString, file);
     QFETCH(QByteArray, configuration);
     QFETCH(QString, server);
     QFETCH(QString, expected);
     QTemporaryDir folder;
-    const QByteArray home = qgetenv("HOME");
-    QString file = folder.filePath("freetds.conf");
-    if (where == "FREETDS") {
-        QDir().mkpath(folder.filePath("etc"));
-        file = folder.filePath("etc/freetds.conf");
-    } else if (where == "HOME") {
-        file = folder.filePath(".freetds.conf");
+    const QString path = folder.filePath(file);
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFileBytes(path, configuration);
+    QString adjusted;
+    {
+        // FREETDSCONF names the file, the others the folder it is in.
+        const EnvironmentValue value(
+            where.toLatin1(), QFile::encodeName(where == "FREETDSCONF" ? path : folder.path()));
+        const std::string given = "driver=/x/libtdsodbc.so;SERVER=" + server.toStdString();
+        adjusted =
+            QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given, 30));
     }
-    WriteFileBytes(file, configuration);
-    qputenv(where.toLatin1(), QFile::encodeName(where == "FREETDSCONF" ? file : folder.path()));
-    const std::string given = "driver=/x/libtdsodbc.so;SERVER=" + server.toStdString();
-    const QString adjusted =
-        QString::fromStdString(AdjustConnectionStringForDriver(SQL_NULL_HENV, given, 30));
-    if (where == "HOME")
-        qputenv("HOME", home);
-    else
-        qunsetenv(where.toLatin1());
     QCOMPARE(adjusted, "driver=/x/libtdsodbc.so;" + expected);
 }
 
