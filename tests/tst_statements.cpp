@@ -60,6 +60,9 @@ bool sharedRecordsetClosed()
 
 } // namespace
 
+// A statement as a row gives it, ready to run.
+Q_DECLARE_METATYPE(BoundStatement)
+
 class TestStatements : public QObject
 {
     Q_OBJECT
@@ -377,32 +380,26 @@ void TestStatements::failedStatementGivesItsOwnError()
 
 void TestStatements::changeOfNoRowSucceeds_data()
 {
-    QTest::addColumn<QString>("statement");
-    QTest::addColumn<double>("rowId");
-    for (const char* statement :
-         {"article update", "article delete", "category update", "category delete"}) {
-        QTest::addRow("%s of an ID no row has", statement) << statement << 99.0;
-        QTest::addRow("%s of ID 0, as a text of letters gives", statement) << statement << 0.0;
-    }
+    QTest::addColumn<BoundStatement>("statement");
+    const auto rows = [](const char* statement, BoundStatement (*of)(double rowId)) {
+        QTest::addRow("%s of an ID no row has", statement) << of(99.0);
+        QTest::addRow("%s of ID 0, as a text of letters gives", statement) << of(0.0);
+    };
+    rows("article update", [](double rowId) { return ArticleUpdate("t", "c", "a", 1, rowId); });
+    rows("article delete", [](double rowId) { return ArticleDelete(rowId); });
+    rows("category update", [](double rowId) { return CategoryUpdate("n", rowId); });
+    rows("category delete", [](double rowId) { return CategoryDelete(rowId); });
 }
 
 void TestStatements::changeOfNoRowSucceeds()
 {
-    QFETCH(QString, statement);
-    QFETCH(double, rowId);
+    QFETCH(BoundStatement, statement);
     addArticlesInTwoCategories();
     m_db->addCategory("unused");
     const Rows articlesBefore = articles(*m_db);
     const Rows categoriesBefore = categories(*m_db);
 
-    if (statement == "article update")
-        RunStatement(ArticleUpdate("t", "c", "a", 1, rowId));
-    else if (statement == "article delete")
-        RunStatement(ArticleDelete(rowId));
-    else if (statement == "category update")
-        RunStatement(CategoryUpdate("n", rowId));
-    else
-        RunStatement(CategoryDelete(rowId));
+    RunStatement(statement);
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db), articlesBefore);
     QCOMPARE(categories(*m_db), categoriesBefore);
