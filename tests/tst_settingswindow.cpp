@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -273,8 +274,9 @@ private slots:
     void fullDiskAtTheLastKeyChangesNothing();
     void fullDiskAtTheLastKeyMakesNoFirstCopy();
     void fullDiskAtTheLastKeyKeepsTheUsersCopy();
-    void successfulTestThenCancelWritesNothing_data();
     void successfulTestThenCancelWritesNothing();
+    void successfulTestThenEscWritesNothing();
+    void successfulTestThenCloseBoxWritesNothing();
     void failedTestKeepsWindowAndValues_data();
     void failedTestKeepsWindowAndValues();
     void testedLoginReachesTheServerAsTyped_data();
@@ -286,6 +288,9 @@ private slots:
 private:
     // The shared connection works as before: same object, same state, statements still run.
     void verifySharedConnectionUnchanged(const Connection* before);
+    // Tests settings that connect, with the test's box, the wait cursor and on a server its
+    // own session while the box shows; then close closes the window, which writes nothing.
+    void verifyTestedThenClosedWritesNothing(const std::function<void(const CWnd&)>& close);
     // Opens the window, which shows the values, and saves the ones typed, which fails with its
     // box, under a file-size limit of that many bytes (none at 0): the window stays open, as
     // typed.
@@ -350,30 +355,30 @@ void TestSettingsWindow::showsDefaultsWithoutFile()
 void TestSettingsWindow::opensFromArticleWindow_data()
 {
     QTest::addColumn<bool>("connectedAtStart");
-    QTest::newRow("connected at start") << true;
-    QTest::newRow("connection failed at start") << false;
+    // Without a connection, start-up's box and the article window's failed load.
+    QTest::addColumn<QStringList>("boxesAtStart");
+    QTest::newRow("connected at start") << true << QStringList();
+    QTest::newRow("connection failed at start")
+        << false
+        << QStringList(
+               {"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none",
+                "tst_settingswindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"});
 }
 
 void TestSettingsWindow::opensFromArticleWindow()
 {
     QFETCH(bool, connectedAtStart);
+    QFETCH(QStringList, boxesAtStart);
     ScratchDatabase& db = m_article->db();
     const QStringList good = settingsOf(db);
     QStringList atStart = good;
-    if (!connectedAtStart)
-        atStart[1] = unknownDatabase();
+    atStart[1] = connectedAtStart ? good[1] : unknownDatabase();
     writeSettings(atStart);
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
     m_article->open();
     CQuilloryDlg& article = m_article->window();
     theApp.m_pMainWnd = &article;
-    // Without a connection, start-up's box and the article window's failed load.
-    QStringList boxesAtStart;
-    if (!connectedAtStart)
-        boxesAtStart
-            << "数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"
-            << "tst_settingswindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg";
     QCOMPARE(boxes.lines, boxesAtStart);
     const Connection* shared = g_pConnection.GetInterfacePtr();
     const long sharedState = g_pConnection->GetState();
@@ -768,17 +773,9 @@ void TestSettingsWindow::fullDiskAtTheLastKeyKeepsTheUsersCopy()
     QCOMPARE(ReadFileBytes(settingsPath()), earlierSettings());
 }
 
-void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
+void TestSettingsWindow::verifyTestedThenClosedWritesNothing(
+    const std::function<void(const CWnd&)>& close)
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("取消") << "cancel";
-    QTest::newRow("Esc") << "escape";
-    QTest::newRow("close box") << "close";
-}
-
-void TestSettingsWindow::successfulTestThenCancelWritesNothing()
-{
-    QFETCH(QString, how);
     ScratchDatabase& db = m_article->db();
     m_article->connect();
     m_article->open();
@@ -811,19 +808,33 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), settingsOf(db));
 
-    if (how == "cancel") {
-        ClickDialogControl(*window, IDCANCEL);
-    } else if (how == "escape") {
-        QTest::keyClick(&DialogEdit(*window, IDC_EDIT_USER), Qt::Key_Escape);
-    } else {
-        QCloseEvent event;
-        QApplication::sendEvent(NativeWidget(*window), &event);
-    }
+    close(*window);
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDCANCEL));
     QCOMPARE(ReadFileBytes(settingsPath()), old);
     QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::successfulTestThenCancelWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing(
+        [](const CWnd& window) { ClickDialogControl(window, IDCANCEL); });
+}
+
+void TestSettingsWindow::successfulTestThenEscWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing([](const CWnd& window) {
+        QTest::keyClick(&DialogEdit(window, IDC_EDIT_USER), Qt::Key_Escape);
+    });
+}
+
+void TestSettingsWindow::successfulTestThenCloseBoxWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing([](const CWnd& window) {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(window), &event);
+    });
 }
 
 void TestSettingsWindow::failedTestKeepsWindowAndValues_data()
