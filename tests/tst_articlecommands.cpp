@@ -10,6 +10,7 @@
 
 #include "ArticleWindowFixture.h"
 #include "BoxLine.h"
+#include "DialogControl.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
@@ -500,7 +501,7 @@ void TestArticleCommands::commandsWithoutConnection()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(m_fixture->boxes().takeLines(), boxes);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(listed(), QStringList({"1 | title | content | author | category"}));
     QCOMPARE(inputs(), QStringList({"t", "c", "a", "no category"}));
 }

@@ -515,7 +515,7 @@ void TestArticleWindow::verifyOneLoadBoxAtOpening()
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
 }
 
 void TestArticleWindow::failedLoadWithoutSharedRecordsetShowsOneBox()
@@ -613,7 +613,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(m_fixture->rows(), Rows());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
 }
@@ -639,7 +639,7 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
             QTRY_VERIFY2(ender.ended(), qPrintable(QString("run %1").arg(run)));
         }
         QCOMPARE(boxes.lines, kLoadFailed);
-        QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+        QVERIFY(IsShown(m_fixture->window()));
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
 }
@@ -663,7 +663,7 @@ void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(m_fixture->list().model()->rowCount(), 256);
     QCOMPARE(m_fixture->list().model()->index(255, 1).data().toString(), QString("title 256"));
     boxes.lines.clear();

@@ -216,7 +216,8 @@ void TestBadInput::addAndModifyArticle(int field, const QString& input, int rows
     window.m_comboCategory.SetCurSel(0);
 
     m_articles->clickButton(IDC_BUTTON_ADD);
-    QTRY_COMPARE(m_articles->list().model()->rowCount(), rows);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), rows);
     m_articles->clickRow(0);
     m_articles->boxes().answerNext(IDYES);
     m_articles->clickButton(IDC_BUTTON_MODIFY);
@@ -244,7 +245,8 @@ void TestBadInput::articleFieldsKeepTheText()
     QFETCH(QString, tableColumn);
     QFETCH(QString, input);
     addAndModifyArticle(field, input, 2);
-    QTRY_COMPARE(m_articles->list().model()->rowCount(), 2);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), 2);
 
     QCOMPARE(m_articles->boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
                                                      Question("确实要修改数据吗?", "CQuilloryDlg"),
@@ -273,7 +275,8 @@ void TestBadInput::articleFieldsRefuseTheText()
     QFETCH(QString, old);
     QFETCH(QString, input);
     addAndModifyArticle(field, input, 1);
-    QTRY_COMPARE(m_articles->list().model()->rowCount(), 1);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), 1);
 
     QCOMPARE(m_articles->boxes().lines, QStringList({AppBox("操作失败", "CQuilloryDlg"),
                                                      Question("确实要修改数据吗?", "CQuilloryDlg"),
@@ -531,7 +534,7 @@ void TestBadInput::refusedSettingChangesNoOther()
 
     QCOMPARE(m_articles->boxes().lines,
              QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
-    QVERIFY(NativeWidget(window)->isVisible());
+    QVERIFY(IsShown(window));
     QCOMPARE(DialogEdit(window, other).text(), QString("新的值"));
     QVERIFY(DialogEdit(window, field).text() == value);
     QVERIFY(QFile::exists(file));

@@ -14,6 +14,7 @@
 
 #include "BoxLine.h"
 #include "CategoryEditorFixture.h"
+#include "DialogControl.h"
 #include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "Quillory.h"
@@ -177,7 +178,7 @@ void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
     m_fixture->open();
 
     QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("数据加载失败", "CCategoryDlg")}));
-    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+    QVERIFY(IsShown(m_fixture->editor()));
     QCOMPARE(m_fixture->rows(), Cells());
 }
 
@@ -593,7 +594,7 @@ void TestCategoryEditor::enterOnFocusedButtonPressesIt()
     QTest::keyClick(add, Qt::Key_Return);
     QCOMPARE(m_fixture->boxes().lines, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "New"}}));
-    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+    QVERIFY(IsShown(m_fixture->editor()));
 }
 
 void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()

@@ -78,9 +78,16 @@ class TestCommandTimeout : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void waitingCommandFailsAtTheTimeout();
     void listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout();
 };
+
+// A failed check leaves the function early: the window it made the main one is gone.
+void TestCommandTimeout::cleanup()
+{
+    theApp.m_pMainWnd = nullptr;
+}
 
 void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 {

@@ -328,7 +328,7 @@ void TestServerFault::categoryCommandsReportTheFault()
     QCOMPARE(name.text(), QString("未存的类别"));
     QCOMPARE(joined(ListCells(list, 2)), QStringList({"1 | 诗歌", "2 | 散文"}));
     QCOMPARE(list.GetSelectionMark(), 1);
-    QVERIFY(NativeWidget(editor)->isVisible());
+    QVERIFY(IsShown(editor));
     editor.EndDialog(IDCANCEL);
     verifyAfterRestart();
 }

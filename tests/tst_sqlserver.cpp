@@ -31,7 +31,8 @@ void addAndModifyTitle(ArticleWindowFixture& fixture, const QString& title, int 
     fixture.setEditText(IDC_EDIT_AUTHOR, "author");
 
     fixture.clickButton(IDC_BUTTON_ADD);
-    QTRY_COMPARE(fixture.list().model()->rowCount(), rows);
+    fixture.waitForList();
+    QCOMPARE(fixture.list().model()->rowCount(), rows);
     fixture.clickRow(0);
     fixture.boxes().answerNext(IDYES);
     fixture.clickButton(IDC_BUTTON_MODIFY);

@@ -60,6 +60,11 @@ void ArticleWindowFixture::open()
 void ArticleWindowFixture::reload()
 {
     m_window->LoadArticles();
+    waitForList();
+}
+
+void ArticleWindowFixture::waitForList()
+{
     QTRY_COMPARE(list().model()->rowCount(), m_window->m_listArticles.GetItemCount());
 }
 
