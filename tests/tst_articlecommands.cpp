@@ -14,6 +14,7 @@
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -623,5 +624,5 @@ void TestArticleCommands::successBoxAndReloadInTheirOrder()
     QCOMPARE(seen, listedAtSuccess);
 }
 
-QTEST_MAIN(TestArticleCommands)
+QUILLORY_TEST_MAIN(TestArticleCommands)
 #include "tst_articlecommands.moc"

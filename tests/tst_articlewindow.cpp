@@ -21,6 +21,7 @@
 #include "ServerConnectionEnder.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -671,8 +672,8 @@ void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
     QCOMPARE(
         boxes.lines,
         QStringList({"tst_articlewindow | 操作失败 | exclamation | OK | owner: CQuilloryDlg"}));
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
 }
 
-QTEST_MAIN(TestArticleWindow)
+QUILLORY_TEST_MAIN(TestArticleWindow)
 #include "tst_articlewindow.moc"

@@ -29,6 +29,7 @@
 #include "Quillory.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -543,5 +544,5 @@ void TestBadInput::refusedSettingChangesNoOther()
              QStringList());
 }
 
-QTEST_MAIN(TestBadInput)
+QUILLORY_TEST_MAIN(TestBadInput)
 #include "tst_badinput.moc"

@@ -20,6 +20,7 @@
 #include "Quillory.h"
 #include "QuilloryDlg.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -735,5 +736,5 @@ void TestCategoryEditor::editReadsTheNameOnceConfirmed()
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Confirmed"}}));
 }
 
-QTEST_MAIN(TestCategoryEditor)
+QUILLORY_TEST_MAIN(TestCategoryEditor)
 #include "tst_categoryeditor.moc"

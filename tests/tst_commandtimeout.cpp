@@ -20,6 +20,7 @@
 #include "Resource.h"
 #include "SettingsFile.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
         return holdLock(argv[2], argv[3]);
     QApplication application(argc, argv);
     TestCommandTimeout test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_commandtimeout.moc"

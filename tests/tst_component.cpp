@@ -15,6 +15,7 @@
 #include "Listener.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -424,5 +425,5 @@ void TestComponent::punctuationInThePasswordReachesTheServer()
     m_db->execute(("DROP ROLE " + role).c_str());
 }
 
-QTEST_GUILESS_MAIN(TestComponent)
+QUILLORY_TEST_GUILESS_MAIN(TestComponent)
 #include "tst_component.moc"

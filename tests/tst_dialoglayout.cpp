@@ -20,6 +20,7 @@
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "ResourceModule.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -368,5 +369,5 @@ void TestDialogLayout::centredOnScreenOrOverOwner()
     app.m_pMainWnd = nullptr;
 }
 
-QTEST_MAIN(TestDialogLayout)
+QUILLORY_TEST_MAIN(TestDialogLayout)
 #include "tst_dialoglayout.moc"

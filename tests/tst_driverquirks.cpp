@@ -11,6 +11,7 @@
 #include "EnvironmentValue.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
+#include "TestRun.h"
 
 class TestDriverQuirks : public QObject
 {
@@ -225,5 +226,5 @@ void TestDriverQuirks::serverDescribedToFreeTdsGoesByItsSection()
     QCOMPARE(adjusted, "driver=/x/libtdsodbc.so;" + expected);
 }
 
-QTEST_GUILESS_MAIN(TestDriverQuirks)
+QUILLORY_TEST_GUILESS_MAIN(TestDriverQuirks)
 #include "tst_driverquirks.moc"

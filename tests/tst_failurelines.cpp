@@ -35,6 +35,7 @@
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
+#include "TestRun.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -612,7 +613,7 @@ int main(int argc, char** argv)
         return connectInChild(argc, argv);
     QApplication application(argc, argv);
     TestFailureLines test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_failurelines.moc"

@@ -12,6 +12,7 @@
 #include "ResultReader.h"
 #include "ScratchDatabase.h"
 #include "StatementRunner.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -123,5 +124,5 @@ void TestFetchModes::longTextsAnywhereInABlockComeWhole()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFetchModes)
+QUILLORY_TEST_GUILESS_MAIN(TestFetchModes)
 #include "tst_fetchmodes.moc"

@@ -14,6 +14,7 @@
 #include "ArticleWindowFixture.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -135,5 +136,5 @@ void TestLongList::clickPicksTheLastRowAfterScrolling()
     verifyLastRowPicked();
 }
 
-QTEST_MAIN(TestLongList)
+QUILLORY_TEST_MAIN(TestLongList)
 #include "tst_longlist.moc"

@@ -11,6 +11,7 @@
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "PrivateProfile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -302,5 +303,5 @@ void TestPrivateProfile::bareNameLivesInConfigurationFolder()
     QCOMPARE(get("Login.ini", "Server"), QByteArray("bare"));
 }
 
-QTEST_GUILESS_MAIN(TestPrivateProfile)
+QUILLORY_TEST_GUILESS_MAIN(TestPrivateProfile)
 #include "tst_privateprofile.moc"

@@ -27,6 +27,7 @@
 #include "Resource.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -414,5 +415,5 @@ void TestServerFault::serverBackIsMetAtTheNextStart()
     verifyAfterProgramRestart();
 }
 
-QTEST_MAIN(TestServerFault)
+QUILLORY_TEST_MAIN(TestServerFault)
 #include "tst_serverfault.moc"

@@ -22,6 +22,7 @@
 #include "Quillory.h"
 #include "SettingsFile.h"
 #include "SettingWrite.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ int main(int argc, char** argv)
         return reportStart();
     QCoreApplication application(argc, argv);
     TestSettingsFaults test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_settingsfaults.moc"

@@ -22,6 +22,7 @@
 #include "FileSizeLimit.h"
 #include "SettingsFile.h"
 #include "SettingWrite.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -380,7 +381,7 @@ int main(int argc, char** argv)
         return writeForever(argv[2]);
     QCoreApplication application(argc, argv);
     TestSettingsSaving test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_settingssaving.moc"

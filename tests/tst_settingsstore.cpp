@@ -28,6 +28,7 @@
 #include "SettingWrite.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -372,5 +373,5 @@ void TestSettingsStore::startUpReadsOwnCopy()
     ResetSharedObjects();
 }
 
-QTEST_MAIN(TestSettingsStore)
+QUILLORY_TEST_MAIN(TestSettingsStore)
 #include "tst_settingsstore.moc"

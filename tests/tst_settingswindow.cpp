@@ -45,6 +45,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 #include "TypedLoginServer.h"
 #include "UserKeyFile.h"
 
@@ -1006,5 +1007,5 @@ void TestSettingsWindow::closedProgramFolderSavesToTheUsersCopy()
              QStringList({"my-server", "Articles", "everyone", "shared password"}));
 }
 
-QTEST_MAIN(TestSettingsWindow)
+QUILLORY_TEST_MAIN(TestSettingsWindow)
 #include "tst_settingswindow.moc"

@@ -16,6 +16,7 @@
 #include "ErrorOf.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -236,5 +237,5 @@ void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
     QCOMPARE(CString(_bstr_t(marks->GetFields()->GetItem(0L)->GetValue())).str(), std::string("1"));
 }
 
-QTEST_GUILESS_MAIN(TestSqliteDriver)
+QUILLORY_TEST_GUILESS_MAIN(TestSqliteDriver)
 #include "tst_sqlitedriver.moc"

@@ -14,6 +14,7 @@
 #include "SharedRecordset.h"
 #include "Statements.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -333,5 +334,5 @@ void TestSqlServer::statementKeepsOneDeclarationWhateverItsValues()
     QCOMPARE(lastDeclaration(EngineTdsServer()), declaration);
 }
 
-QTEST_MAIN(TestSqlServer)
+QUILLORY_TEST_MAIN(TestSqlServer)
 #include "tst_sqlserver.moc"

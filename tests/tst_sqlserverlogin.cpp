@@ -22,6 +22,7 @@
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -403,5 +404,5 @@ void TestSqlServerLogin::serverWithoutEncryptionMeetsTheFailureBoxes()
     QVERIFY(server.events("login").empty());
 }
 
-QTEST_MAIN(TestSqlServerLogin)
+QUILLORY_TEST_MAIN(TestSqlServerLogin)
 #include "tst_sqlserverlogin.moc"

@@ -19,6 +19,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 #include "TypedLoginServer.h"
 
 namespace {
@@ -273,5 +274,5 @@ void TestStartup::editMenuReadsInChinese()
                                    "删除", "", "全选"}));
 }
 
-QTEST_MAIN(TestStartup)
+QUILLORY_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -13,6 +13,7 @@
 #include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -478,5 +479,5 @@ void TestStatements::textsComeBackByteForByteThroughEveryStatement()
     QVERIFY(articles(*m_db).at(1) == inserted);
 }
 
-QTEST_GUILESS_MAIN(TestStatements)
+QUILLORY_TEST_GUILESS_MAIN(TestStatements)
 #include "tst_statements.moc"
