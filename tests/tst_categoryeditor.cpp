@@ -120,6 +120,9 @@ private:
     // The editor, opened on one category with a name typed, closes as close does it, ended with
     // the result, and nothing is stored.
     void verifyClosesWith(int result, const std::function<void()>& close);
+    // Opens the editor on two categories, connected as start-up does or not at all; returns
+    // the rows it lists.
+    Cells openOnArtAndMusic(bool connected);
     // The command showed the boxes and changed neither the table, its list nor the name.
     void verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed);
 
@@ -433,6 +436,16 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
                                                     AppBox("请选择一条信息", "CCategoryDlg")}));
 }
 
+Cells TestCategoryEditor::openOnArtAndMusic(bool connected)
+{
+    m_fixture->db().addCategory("Art");
+    m_fixture->db().addCategory("Music");
+    if (connected)
+        m_fixture->connect();
+    m_fixture->open();
+    return m_fixture->rows();
+}
+
 void TestCategoryEditor::verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed)
 {
     QCOMPARE(m_fixture->boxes().lines, expected);
@@ -446,11 +459,7 @@ void TestCategoryEditor::verifyErrorThenDuplicate(const QStringList& expected, c
 void TestCategoryEditor::addWithTableGoneDuringLookupShowsErrorThenDuplicate()
 {
     ScratchDatabase& db = m_fixture->db();
-    db.addCategory("Art");
-    db.addCategory("Music");
-    m_fixture->connect();
-    m_fixture->open();
-    const Cells listed = m_fixture->rows();
+    const Cells listed = openOnArtAndMusic(true);
     m_fixture->typeName("New");
     db.renameTable("Category", "CategoryAway");
     m_fixture->boxes().onNext([&db] { db.renameTable("CategoryAway", "Category"); });
@@ -464,11 +473,7 @@ void TestCategoryEditor::addWithTableGoneDuringLookupShowsErrorThenDuplicate()
 void TestCategoryEditor::editWithTableGoneDuringLookupShowsErrorThenDuplicate()
 {
     ScratchDatabase& db = m_fixture->db();
-    db.addCategory("Art");
-    db.addCategory("Music");
-    m_fixture->connect();
-    m_fixture->open();
-    const Cells listed = m_fixture->rows();
+    const Cells listed = openOnArtAndMusic(true);
     m_fixture->clickRow(1);
     m_fixture->typeName("New");
     MessageBoxRecorder& boxes = m_fixture->boxes();
@@ -485,11 +490,7 @@ void TestCategoryEditor::editWithTableGoneDuringLookupShowsErrorThenDuplicate()
 
 void TestCategoryEditor::addWithoutSharedRecordsetShowsErrorThenDuplicate()
 {
-    ScratchDatabase& db = m_fixture->db();
-    db.addCategory("Art");
-    db.addCategory("Music");
-    m_fixture->open();
-    const Cells listed = m_fixture->rows();
+    const Cells listed = openOnArtAndMusic(false);
     m_fixture->typeName("New");
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
 

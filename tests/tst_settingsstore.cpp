@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -106,6 +107,10 @@ private:
     CString makeProgramFolder(const QByteArray& file = {});
     QString besideProgram() const;
     QString ownCopy() const;
+    // The program folder of the row's owner, group and mode, with a file beside the program;
+    // none where this process may not give it to another user.
+    static void addFolderColumns();
+    std::optional<CString> rowsProgramFolder();
     // A save into the file chosen for writing is what start-up reads back.
     void verifySavedAndReadBack(const CString& folder, const CString& written);
 
@@ -148,9 +153,7 @@ QString TestSettingsStore::ownCopy() const
 
 void TestSettingsStore::writableProgramFolderKeepsTheFile_data()
 {
-    QTest::addColumn<uint>("owner");
-    QTest::addColumn<uint>("group");
-    QTest::addColumn<int>("mode");
+    addFolderColumns();
     QTest::newRow("mine, 0755") << uint(getuid()) << uint(getgid()) << 0755;
     QTest::newRow("another user's, 0777") << uint(kOtherUser) << uint(kOtherGroup) << 0777;
     QTest::newRow("another user's in my group, 0775") << uint(kOtherUser) << uint(getgid()) << 0775;
@@ -159,24 +162,19 @@ void TestSettingsStore::writableProgramFolderKeepsTheFile_data()
 // The file beside the program is read and written; no copy of the user's is made.
 void TestSettingsStore::writableProgramFolderKeepsTheFile()
 {
-    QFETCH(uint, owner);
-    QFETCH(uint, group);
-    QFETCH(int, mode);
-    const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
-    if (!setOwnerAndMode(pathOf(folder), owner, group, mode))
+    const std::optional<CString> folder = rowsProgramFolder();
+    if (!folder)
         QSKIP("only root may give a folder to another user");
 
-    const CString written = SettingsFileForWriting(folder);
+    const CString written = SettingsFileForWriting(*folder);
     QCOMPARE(pathOf(written), besideProgram());
-    verifySavedAndReadBack(folder, written);
+    verifySavedAndReadBack(*folder, written);
     QVERIFY(!QFileInfo::exists(ownCopy()));
 }
 
 void TestSettingsStore::closedProgramFolderGetsTheUsersCopy_data()
 {
-    QTest::addColumn<uint>("owner");
-    QTest::addColumn<uint>("group");
-    QTest::addColumn<int>("mode");
+    addFolderColumns();
     QTest::newRow("mine, 0555") << uint(getuid()) << uint(getgid()) << 0555;
     QTest::newRow("another user's, 0755") << uint(kOtherUser) << uint(kOtherGroup) << 0755;
     QTest::newRow("another user's and group's, 0775")
@@ -186,17 +184,32 @@ void TestSettingsStore::closedProgramFolderGetsTheUsersCopy_data()
 // The user's own copy is read and written; the file beside the program stays as it was.
 void TestSettingsStore::closedProgramFolderGetsTheUsersCopy()
 {
+    const std::optional<CString> folder = rowsProgramFolder();
+    if (!folder)
+        QSKIP("only root may give a folder to another user");
+
+    const CString written = SettingsFileForWriting(*folder);
+    QCOMPARE(pathOf(written), ownCopy());
+    verifySavedAndReadBack(*folder, written);
+    QCOMPARE(ReadFileBytes(besideProgram()), QByteArray("[DatabaseConfig]\nServer=beside\n"));
+}
+
+void TestSettingsStore::addFolderColumns()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("mode");
+}
+
+std::optional<CString> TestSettingsStore::rowsProgramFolder()
+{
     QFETCH(uint, owner);
     QFETCH(uint, group);
     QFETCH(int, mode);
     const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
     if (!setOwnerAndMode(pathOf(folder), owner, group, mode))
-        QSKIP("only root may give a folder to another user");
-
-    const CString written = SettingsFileForWriting(folder);
-    QCOMPARE(pathOf(written), ownCopy());
-    verifySavedAndReadBack(folder, written);
-    QCOMPARE(ReadFileBytes(besideProgram()), QByteArray("[DatabaseConfig]\nServer=beside\n"));
+        return std::nullopt;
+    return folder;
 }
 
 void TestSettingsStore::verifySavedAndReadBack(const CString& folder, const CString& written)

@@ -60,9 +60,8 @@ private:
     static void addValueColumns();
     static void addValueRow(const char* name, const QString& field, const QString& value);
     QString expanded(QString value, const QTemporaryDir& folder) const;
-    // A connection on the three values, as the settings give them, not yet open.
-    _ConnectionPtr connectionFor(const QString& user, const QString& password,
-                                 const QString& database, const QTemporaryDir& folder) const;
+    // A connection on the row's three values, as the settings give them, not yet open.
+    _ConnectionPtr rowsConnection(const QTemporaryDir& folder) const;
 
     QString m_workingFolder = QDir::currentPath();
     QTemporaryDir m_folder;
@@ -107,16 +106,14 @@ void TestSqliteDriver::valueReachesTheDriver_data()
 // The value reaches the driver as it is: the database it names opens, and no other.
 void TestSqliteDriver::valueReachesTheDriver()
 {
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(QString, database);
     const QTemporaryDir folder;
     // A relative path is the working folder's.
     QVERIFY(QDir::setCurrent(folder.path()));
+    QFETCH(QString, database);
     makeMarkedDatabase(m_folder.path(), expanded(database, folder), "intended");
     if (QTest::currentTestFailed())
         return;
-    _ConnectionPtr connection = connectionFor(user, password, database, folder);
+    _ConnectionPtr connection = rowsConnection(folder);
 
     QCOMPARE(ErrorOf([&] { connection->Open("", "", "", 0); }), S_OK);
     const _RecordsetPtr mark = OpenRecordset(connection, "SELECT Name FROM Mark");
@@ -142,15 +139,12 @@ void TestSqliteDriver::valueIsRefused_data()
 // The component refuses a value that the driver would read otherwise, before the driver sees it.
 void TestSqliteDriver::valueIsRefused()
 {
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(QString, database);
     const QTemporaryDir folder;
     QVERIFY(QDir::setCurrent(folder.path()));
     makeMarkedDatabase(m_folder.path(), folder.path() + "/intended.db", "intended");
     if (QTest::currentTestFailed())
         return;
-    _ConnectionPtr connection = connectionFor(user, password, database, folder);
+    _ConnectionPtr connection = rowsConnection(folder);
 
     QCOMPARE(ErrorOf([&] { connection->Open("", "", "", 0); }), E_INVALIDARG);
     QCOMPARE(connection->GetState(), long(adStateClosed));
@@ -180,10 +174,11 @@ QString TestSqliteDriver::expanded(QString value, const QTemporaryDir& folder) c
     return value;
 }
 
-_ConnectionPtr TestSqliteDriver::connectionFor(const QString& user, const QString& password,
-                                               const QString& database,
-                                               const QTemporaryDir& folder) const
+_ConnectionPtr TestSqliteDriver::rowsConnection(const QTemporaryDir& folder) const
 {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
     _ConnectionPtr connection;
     connection.CreateInstance(CLSID_Connection);
     connection->PutConnectionString(

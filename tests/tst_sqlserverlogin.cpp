@@ -62,6 +62,22 @@ QString describe(const QTemporaryDir& folder, const TdsTestServer& server,
     return file;
 }
 
+TdsTestServer::Options serverWithLogin(const QString& user, const QString& password)
+{
+    TdsTestServer::Options options;
+    options.login = TdsTestServer::Login{user.toStdString(), password.toStdString()};
+    return options;
+}
+
+HRESULT logInAs(const TdsTestServer& server, const QString& user, const QString& password,
+                const QString& database)
+{
+    return ErrorOf([&] {
+        openWithServer(server.server(), 10, CString(user.toStdString()),
+                       CString(password.toStdString()), CString(database.toStdString()));
+    });
+}
+
 QString text(const QJsonObject& event, const char* field)
 {
     return event.value(field).toString();
@@ -202,17 +218,12 @@ void TestSqlServerLogin::loginReachesTheServer()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QString, database);
-    TdsTestServer::Options options;
-    options.login = TdsTestServer::Login{user.toStdString(), password.toStdString()};
-    const TdsTestServer server(options);
+    const TdsTestServer server(serverWithLogin(user, password));
     if (database != "master")
         server.createDatabase(database.toStdString());
     const std::size_t loginsBefore = server.events("login").size();
 
-    const HRESULT opened = ErrorOf([&] {
-        openWithServer(server.server(), 10, CString(user.toStdString()),
-                       CString(password.toStdString()), CString(database.toStdString()));
-    });
+    const HRESULT opened = logInAs(server, user, password, database);
 
     QCOMPARE(opened, S_OK);
     const std::vector<QJsonObject> logins = server.events("login");
@@ -243,15 +254,10 @@ void TestSqlServerLogin::loginIsRefused()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(QString, database);
-    TdsTestServer::Options options;
-    options.login = TdsTestServer::Login{user.toStdString(), password.toStdString()};
-    const TdsTestServer server(options);
+    const TdsTestServer server(serverWithLogin(user, password));
     const std::size_t connectionsBefore = server.events("connect").size();
 
-    const HRESULT opened = ErrorOf([&] {
-        openWithServer(server.server(), 10, CString(user.toStdString()),
-                       CString(password.toStdString()), CString(database.toStdString()));
-    });
+    const HRESULT opened = logInAs(server, user, password, database);
 
     QCOMPARE(opened, E_INVALIDARG);
     QCOMPARE(server.events("connect").size(), connectionsBefore);
