@@ -1,7 +1,8 @@
 #include "EngineFacts.h"
 
 #include <cstdlib>
-#include <string>
+#include <string_view>
+#include <utility>
 
 #include <QtGlobal>
 
@@ -120,25 +121,22 @@ const EngineFacts kSqlServer{
 
 } // namespace
 
+// Engines by the name of their runs; another name, as a run that needs no database gives, is
+// taken for SQLite's.
 Engine CurrentEngine()
 {
     const char* value = std::getenv("QUILLORY_TEST_ENGINE");
     if (!value)
         qFatal("the test needs QUILLORY_TEST_ENGINE (run it through ctest)");
-    const std::string name = value;
-    if (name == "postgresql")
-        return Engine::PostgreSql;
-    if (name == "sqlserver")
-        return Engine::SqlServer;
+    for (const auto& [engine, facts] :
+         {std::pair{Engine::PostgreSql, &kPostgreSql}, std::pair{Engine::SqlServer, &kSqlServer}}) {
+        if (std::string_view(value) == facts->name)
+            return engine;
+    }
     return Engine::Sqlite;
 }
 
 const EngineFacts& ThisEngine()
 {
     return PerEngine<const EngineFacts&>(kSqlite, kPostgreSql, kSqlServer);
-}
-
-const char* EngineName()
-{
-    return ThisEngine().name;
 }

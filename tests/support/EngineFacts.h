@@ -17,7 +17,6 @@ enum class Engine
 
 // The engine of this run, as ctest names it in QUILLORY_TEST_ENGINE.
 Engine CurrentEngine();
-const char* EngineName();
 
 struct EngineFacts
 {
