@@ -12,6 +12,7 @@
 #include "NativeWidget.h"
 #include "QuilloryDlg.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -115,5 +116,5 @@ void TestAccessibility::listsAreNamedForWhatTheyList()
     QCOMPARE(read->text(QAccessible::Name), name);
 }
 
-QTEST_MAIN(TestAccessibility)
+QUILLORY_TEST_MAIN(TestAccessibility)
 #include "tst_accessibility.moc"

@@ -9,26 +9,18 @@
 #include <QWidget>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
+#include "DialogControl.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
 QString fromUtf8(const CString& text)
 {
     return QString::fromStdString(text.str());
-}
-
-// The two kinds of box that the article window shows, each owned by it.
-QString prompt(const char* text, const char* buttons)
-{
-    return QString("提示 | %1 | information | %2 | owner: CQuilloryDlg").arg(text, buttons);
-}
-
-QString applicationBox(const char* text)
-{
-    return QString("tst_articlecommands | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
 }
 
 QString line(const QStringList& cells)
@@ -186,7 +178,8 @@ void TestArticleCommands::verifyModifyAndDeleteAskForARow()
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
+             QStringList({AppBox("请选择一条信息", "CQuilloryDlg"),
+                          AppBox("请选择一条信息", "CQuilloryDlg")}));
 }
 
 void TestArticleCommands::addStoresWhatIsTyped_data()
@@ -213,7 +206,7 @@ void TestArticleCommands::addStoresWhatIsTyped()
     const QStringList typed = inputs();
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({prompt("操作成功.", "OK")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({Prompt("操作成功.", "CQuilloryDlg")}));
     const QStringList rows = stored();
     QCOMPARE(rows.size(), 1);
     const QString article = rows.front().section(" | ", 0, 0);
@@ -241,7 +234,7 @@ void TestArticleCommands::addWithoutCategoryIsRefused()
     type("t", "c", "a");
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("操作失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({line({id(kept), "kept", "c", "a", id(category)})}));
     QCOMPARE(listed(), QStringList({line({id(kept), "kept", "c", "a", "k"})}));
     QCOMPARE(m_fixture->window().m_listArticles.GetSelectionMark(), 0);
@@ -273,7 +266,8 @@ void TestArticleCommands::modifyWritesWhatIsTyped()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({line({id(article), title, content, author, id(prose)})}));
     QCOMPARE(listed(), QStringList({line({id(article), title, content, author, "散文"})}));
     QCOMPARE(inputs(), typed);
@@ -299,7 +293,8 @@ void TestArticleCommands::modifyWritesTheFieldsIntoTheMarkedRow()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({
                            line({id(first), "first", "c1", "a1", id(art)}),
                            line({id(second), "new title", "new content", "new author", id(music)}),
@@ -322,8 +317,8 @@ void TestArticleCommands::refusedCommandsChangeNothing_data()
     QTest::addColumn<QString>("author");
     QTest::addColumn<bool>("pickRow");
     QTest::addColumn<QStringList>("boxes");
-    const QStringList incomplete{applicationBox("信息不完整")};
-    const QStringList selectOne{applicationBox("请选择一条信息")};
+    const QStringList incomplete{AppBox("信息不完整", "CQuilloryDlg")};
+    const QStringList selectOne{AppBox("请选择一条信息", "CQuilloryDlg")};
     QTest::newRow("修改: empty title and no row, completeness comes first")
         << IDC_BUTTON_MODIFY << ""
         << "c"
@@ -340,14 +335,14 @@ void TestArticleCommands::refusedCommandsChangeNothing_data()
     QTest::newRow("修改: No at the confirmation")
         << IDC_BUTTON_MODIFY << "t"
         << "c"
-        << "a" << true << QStringList({prompt("确实要修改数据吗?", "Yes/No")});
+        << "a" << true << QStringList({Question("确实要修改数据吗?", "CQuilloryDlg")});
     QTest::newRow("删除: no row, the fields not looked at") << IDC_BUTTON_DELETE << ""
                                                             << ""
                                                             << "" << false << selectOne;
     QTest::newRow("删除: No at the confirmation")
         << IDC_BUTTON_DELETE << "t"
         << "c"
-        << "a" << true << QStringList({prompt("确实要删除数据吗?", "Yes/No")});
+        << "a" << true << QStringList({Question("确实要删除数据吗?", "CQuilloryDlg")});
 }
 
 void TestArticleCommands::refusedCommandsChangeNothing()
@@ -401,7 +396,8 @@ void TestArticleCommands::deleteRemovesTheMarkedRowOnly()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要删除数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要删除数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({line({id(first), "first", "c1", "a1", id(art)}),
                                     line({id(third), "third", "c3", "a3", id(art)})}));
     QCOMPARE(listed(), QStringList({line({id(first), "first", "c1", "a1", "Art"}),
@@ -411,7 +407,7 @@ void TestArticleCommands::deleteRemovesTheMarkedRowOnly()
 
     // The fields still hold the deleted article, so 添加 stores it again under a new ID.
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({prompt("操作成功.", "OK")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({Prompt("操作成功.", "CQuilloryDlg")}));
     const QStringList rows = stored();
     QCOMPARE(rows.size(), 3);
     const int again = rows.back().section(" | ", 0, 0).toInt();
@@ -428,15 +424,18 @@ void TestArticleCommands::reloadFailingAfterTheStatement_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("添加: success prompt, then the failure")
-        << IDC_BUTTON_ADD << QStringList({prompt("操作成功.", "OK"), applicationBox("操作失败")})
+        << IDC_BUTTON_ADD
+        << QStringList({Prompt("操作成功.", "CQuilloryDlg"), AppBox("操作失败", "CQuilloryDlg")})
         << QStringList({"kept", "new"});
     QTest::newRow("修改: the failure alone, the update stays")
         << IDC_BUTTON_MODIFY
-        << QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作失败")})
+        << QStringList(
+               {Question("确实要修改数据吗?", "CQuilloryDlg"), AppBox("操作失败", "CQuilloryDlg")})
         << QStringList({"new"});
     QTest::newRow("删除: the failure alone, the delete stays")
         << IDC_BUTTON_DELETE
-        << QStringList({prompt("确实要删除数据吗?", "Yes/No"), applicationBox("操作失败")})
+        << QStringList(
+               {Question("确实要删除数据吗?", "CQuilloryDlg"), AppBox("操作失败", "CQuilloryDlg")})
         << QStringList();
 }
 
@@ -471,13 +470,13 @@ void TestArticleCommands::commandsWithoutConnection_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("添加") << IDC_BUTTON_ADD << QStringList({applicationBox("操作失败")});
+    QTest::newRow("添加") << IDC_BUTTON_ADD << QStringList({AppBox("操作失败", "CQuilloryDlg")});
     QTest::newRow("修改") << IDC_BUTTON_MODIFY
-                          << QStringList({prompt("确实要修改数据吗?", "Yes/No"),
-                                          applicationBox("操作失败")});
+                          << QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                          AppBox("操作失败", "CQuilloryDlg")});
     QTest::newRow("删除") << IDC_BUTTON_DELETE
-                          << QStringList({prompt("确实要删除数据吗?", "Yes/No"),
-                                          applicationBox("操作失败")});
+                          << QStringList({Question("确实要删除数据吗?", "CQuilloryDlg"),
+                                          AppBox("操作失败", "CQuilloryDlg")});
 }
 
 void TestArticleCommands::commandsWithoutConnection()
@@ -488,7 +487,7 @@ void TestArticleCommands::commandsWithoutConnection()
     m_fixture->open();
     QCOMPARE(m_fixture->boxes().takeLines(),
              QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none",
-                          applicationBox("数据加载失败")}));
+                          AppBox("数据加载失败", "CQuilloryDlg")}));
     // Without a connection no load fills the list; a row put in by hand lets Modify and
     // Delete go as far as their statement.
     CListCtrl& list = m_fixture->window().m_listArticles;
@@ -503,7 +502,7 @@ void TestArticleCommands::commandsWithoutConnection()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(button);
     QCOMPARE(m_fixture->boxes().takeLines(), boxes);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(listed(), QStringList({"1 | title | content | author | category"}));
     QCOMPARE(inputs(), QStringList({"t", "c", "a", "no category"}));
 }
@@ -527,7 +526,8 @@ void TestArticleCommands::tabIntoTheListMarksNoRow()
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({applicationBox("请选择一条信息"), applicationBox("请选择一条信息")}));
+             QStringList({AppBox("请选择一条信息", "CQuilloryDlg"),
+                          AppBox("请选择一条信息", "CQuilloryDlg")}));
     QCOMPARE(stored().size(), 2);
 }
 
@@ -536,11 +536,11 @@ void TestArticleCommands::noCategoryIsStoredAsMinusOne_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QStringList>("titlesAndCategories");
-    QTest::newRow("添加") << IDC_BUTTON_ADD << QStringList({prompt("操作成功.", "OK")})
+    QTest::newRow("添加") << IDC_BUTTON_ADD << QStringList({Prompt("操作成功.", "CQuilloryDlg")})
                           << QStringList({"kept | 1", "typed | -1"});
     QTest::newRow("修改") << IDC_BUTTON_MODIFY
-                          << QStringList({prompt("确实要修改数据吗?", "Yes/No"),
-                                          applicationBox("操作成功")})
+                          << QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                          AppBox("操作成功", "CQuilloryDlg")})
                           << QStringList({"typed | -1"});
 }
 
@@ -586,7 +586,8 @@ void TestArticleCommands::modifyReadsTheFieldsOnceConfirmed()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({line({id(article), "confirmed title", "confirmed content",
                                           "confirmed author", id(second)})}));
 }
@@ -623,5 +624,5 @@ void TestArticleCommands::successBoxAndReloadInTheirOrder()
     QCOMPARE(seen, listedAtSuccess);
 }
 
-QTEST_MAIN(TestArticleCommands)
+QUILLORY_TEST_MAIN(TestArticleCommands)
 #include "tst_articlecommands.moc"

@@ -1,5 +1,7 @@
 // The article window: its loads, its double-click and the ways it closes.
 
+#include <functional>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,12 +14,14 @@
 #include "ArticleWindowFixture.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
 #include "ServerConnectionEnder.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -26,6 +30,15 @@ using Rows = std::vector<std::vector<std::string>>;
 // The one box of a failed load, owned by the window, which opens all the same.
 const QStringList kLoadFailed = {
     "tst_articlewindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"};
+
+// Gives the first article a title of exactly these bytes, written as the engine reads escaped
+// bytes, so that they reach it as they are.
+std::string titleOfBytes(const QByteArray& title)
+{
+    return "UPDATE Article SET Title = " +
+           QString(ThisEngine().textOfBytes).arg(QString::fromLatin1(title.toHex())).toStdString() +
+           " WHERE ID = 1";
+}
 
 } // namespace
 
@@ -51,10 +64,13 @@ private slots:
     void keyMovesSetTheMarkUnlessShifted();
     void focusLeavesTheMark();
     void minimisedWindowShowsItsIcon();
-    void closing_data();
-    void closing();
-    void failedLoadAtOpeningShowsOneBox_data();
-    void failedLoadAtOpeningShowsOneBox();
+    void closingByExitButton();
+    void closingByKey_data();
+    void closingByKey();
+    void closingByCloseBox();
+    void failedLoadWithoutSharedRecordsetShowsOneBox();
+    void refusedArticleQueryShowsOneBox();
+    void failedCategoryLoadShowsOneBox();
     void failedReloadKeepsTheRows();
     void textTheDriverCannotHandOverFailsTheLoad_data();
     void textTheDriverCannotHandOverFailsTheLoad();
@@ -63,6 +79,11 @@ private slots:
 
 private:
     static void addCategoryWithoutName(ScratchDatabase& db);
+    // Runs the article window modally; once it shows, close closes it as a user would, and
+    // the run ends with the result.
+    void verifyClosesWith(int result, const std::function<void(CQuilloryDlg&)>& close);
+    // Opens the article window on a load that fails: one box, and the window shows.
+    void verifyOneLoadBoxAtOpening();
 
     std::unique_ptr<ArticleWindowFixture> m_fixture;
 };
@@ -72,16 +93,16 @@ private:
 // as text.
 void TestArticleWindow::addCategoryWithoutName(ScratchDatabase& db)
 {
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().dropsNotNull) {
         db.execute("ALTER TABLE Category ALTER COLUMN CategoryName DROP NOT NULL");
     } else {
         // The table is made anew without the NOT NULL, and what names it goes first: SQLite's
         // triggers, SQL Server's reference.
         db.dropCategoryReference();
-        db.execute(CurrentEngine() == Engine::Sqlite
-                       ? "CREATE TABLE Loose (ID INTEGER PRIMARY KEY, CategoryName TEXT)"
-                       : "CREATE TABLE Loose (ID INT IDENTITY(1, 1) PRIMARY KEY, "
-                         "CategoryName NVARCHAR(100) NULL)");
+        db.execute(QString("CREATE TABLE Loose (%1, CategoryName %2)")
+                       .arg(ThisEngine().numberedIdColumn, ThisEngine().nullableTextType)
+                       .toStdString()
+                       .c_str());
         db.execute(
             "INSERT INTO Loose (CategoryName) SELECT CategoryName FROM Category ORDER BY ID");
         db.execute("DROP TABLE Category");
@@ -445,66 +466,89 @@ void TestArticleWindow::minimisedWindowShowsItsIcon()
     QVERIFY(normal != minimised);
 }
 
-void TestArticleWindow::closing_data()
+void TestArticleWindow::verifyClosesWith(int result,
+                                         const std::function<void(CQuilloryDlg&)>& close)
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-    QTest::newRow("退出") << "exit" << IDCANCEL;
-    QTest::newRow("Esc") << "escape" << IDCANCEL;
-    QTest::newRow("Enter in an edit field") << "enter" << IDOK;
-    QTest::newRow("close box") << "close" << IDCANCEL;
-}
-
-void TestArticleWindow::closing()
-{
-    QFETCH(QString, how);
-    QFETCH(int, result);
     m_fixture->connect();
     CQuilloryDlg window;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = NativeWidget(window);
-        if (how == "exit") {
-            QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
-        } else if (how == "escape") {
-            QTest::keyClick(DialogControl(window, IDC_EDIT_AUTHOR), Qt::Key_Escape);
-        } else if (how == "enter") {
-            QTest::keyClick(DialogControl(window, IDC_EDIT_CONTENT), Qt::Key_Return);
-        } else {
-            QCloseEvent event;
-            QApplication::sendEvent(dialog, &event);
-        }
-    });
+    QTimer::singleShot(0, [&] { close(window); });
     QCOMPARE(window.DoModal(), std::intptr_t(result));
     QCOMPARE(GetActiveDialog(), nullptr);
 }
 
-void TestArticleWindow::failedLoadAtOpeningShowsOneBox_data()
+void TestArticleWindow::closingByExitButton()
 {
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("no shared recordset") << "none";
-    QTest::newRow("article query refused") << "articles";
-    QTest::newRow("category load failing alone, the articles loaded") << "categories";
+    verifyClosesWith(IDCANCEL, [](CQuilloryDlg& window) {
+        QTest::mouseClick(DialogControl(window, IDC_BUTTON_EXIT), Qt::LeftButton);
+    });
 }
 
-void TestArticleWindow::failedLoadAtOpeningShowsOneBox()
+void TestArticleWindow::closingByKey_data()
 {
-    QFETCH(QString, failure);
-    ScratchDatabase& db = m_fixture->db();
-    db.addArticle("listed", "c", "a", db.addCategory("kept"));
-    if (failure == "articles")
-        db.execute("DROP TABLE Article");
-    if (failure == "categories")
-        addCategoryWithoutName(db);
-    if (failure != "none")
-        m_fixture->connect();
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Esc") << IDC_EDIT_AUTHOR << int(Qt::Key_Escape) << IDCANCEL;
+    QTest::newRow("Enter in an edit field") << IDC_EDIT_CONTENT << int(Qt::Key_Return) << IDOK;
+}
+
+void TestArticleWindow::closingByKey()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    verifyClosesWith(result, [&](CQuilloryDlg& window) {
+        QTest::keyClick(DialogControl(window, control), Qt::Key(key));
+    });
+}
+
+void TestArticleWindow::closingByCloseBox()
+{
+    verifyClosesWith(IDCANCEL, [](CQuilloryDlg& window) {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(window), &event);
+    });
+}
+
+void TestArticleWindow::verifyOneLoadBoxAtOpening()
+{
     MessageBoxRecorder boxes;
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
-    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), failure == "none" ? 0 : 1);
-    QCOMPARE(m_fixture->rows(),
-             failure == "categories" ? Rows({{"1", "listed", "c", "a", "kept"}}) : Rows());
+    QVERIFY(IsShown(m_fixture->window()));
+}
+
+void TestArticleWindow::failedLoadWithoutSharedRecordsetShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 0);
+    QCOMPARE(m_fixture->rows(), Rows());
+}
+
+void TestArticleWindow::refusedArticleQueryShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    db.execute("DROP TABLE Article");
+    m_fixture->connect();
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
+    QCOMPARE(m_fixture->rows(), Rows());
+}
+
+// The category load fails alone; the articles are loaded.
+void TestArticleWindow::failedCategoryLoadShowsOneBox()
+{
+    ScratchDatabase& db = m_fixture->db();
+    db.addArticle("listed", "c", "a", db.addCategory("kept"));
+    addCategoryWithoutName(db);
+    m_fixture->connect();
+    verifyOneLoadBoxAtOpening();
+    QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
+    QCOMPARE(m_fixture->rows(), Rows({{"1", "listed", "c", "a", "kept"}}));
 }
 
 void TestArticleWindow::failedReloadKeepsTheRows()
@@ -541,7 +585,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad_data()
 void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
 {
     QFETCH(QByteArray, title);
-    if (CurrentEngine() == Engine::SqlServer) {
+    if (ThisEngine().tdsTestServer) {
         if (!title.startsWith("lone"))
             QSKIP("SQL Server holds texts as UTF-16, which has no bytes of UTF-8 to be wrong");
         ScratchDatabase& db = m_fixture->db();
@@ -549,9 +593,7 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
         db.addArticle("placeholder", "c1", "a1", id);
         db.addArticle("second", "c2", "a2", id);
         // Into the TDS test server's store, which sends it as the UTF-16 it stands for.
-        db.fill(("UPDATE Article SET Title = CAST(X'" + title.toHex().toStdString() +
-                 "' AS TEXT) WHERE ID = 1")
-                    .c_str());
+        db.fill(titleOfBytes(title).c_str());
         m_fixture->connect();
         MessageBoxRecorder boxes;
         m_fixture->open();
@@ -566,26 +608,20 @@ void TestArticleWindow::textTheDriverCannotHandOverFailsTheLoad()
     const int id = db.addCategory("k");
     db.addArticle("placeholder", "c1", "a1", id);
     db.addArticle("second", "c2", "a2", id);
-    // Written as the engine reads escaped bytes, so that they reach it as they are.
-    const std::string hex = title.toHex().toStdString();
-    db.execute((CurrentEngine() == Engine::Sqlite
-                    ? "UPDATE Article SET Title = CAST(X'" + hex + "' AS TEXT) WHERE ID = 1"
-                    : "UPDATE Article SET Title = convert_from(decode('" + hex +
-                          "', 'hex'), 'SQL_ASCII') WHERE ID = 1")
-                   .c_str());
+    db.execute(titleOfBytes(title).c_str());
     m_fixture->connect();
     MessageBoxRecorder boxes;
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(m_fixture->rows(), Rows());
     QCOMPARE(m_fixture->window().m_comboCategory.GetCount(), 1);
 }
 
 void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (!ThisEngine().privateServer)
         QSKIP("only a server's process can be ended under a connection");
     ScratchDatabase& db = m_fixture->db();
     const int id = db.addCategory("k");
@@ -604,7 +640,7 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
             QTRY_VERIFY2(ender.ended(), qPrintable(QString("run %1").arg(run)));
         }
         QCOMPARE(boxes.lines, kLoadFailed);
-        QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+        QVERIFY(IsShown(m_fixture->window()));
         QCOMPARE(m_fixture->list().model()->rowCount(), 0);
     }
 }
@@ -613,7 +649,7 @@ void TestArticleWindow::serverEndedDuringTheLoadShowsTheLoadFailure()
 // the rows the component had read before, its first block of 256, and the program goes on.
 void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("the TDS test server alone ends a connection in the middle of a result");
     ScratchDatabase& db = m_fixture->db();
     db.addCategory("k");
@@ -628,7 +664,7 @@ void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
     m_fixture->open();
 
     QCOMPARE(boxes.lines, kLoadFailed);
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
     QCOMPARE(m_fixture->list().model()->rowCount(), 256);
     QCOMPARE(m_fixture->list().model()->index(255, 1).data().toString(), QString("title 256"));
     boxes.lines.clear();
@@ -636,8 +672,8 @@ void TestArticleWindow::connectionEndedMidResultKeepsTheRowsRead()
     QCOMPARE(
         boxes.lines,
         QStringList({"tst_articlewindow | 操作失败 | exclamation | OK | owner: CQuilloryDlg"}));
-    QVERIFY(NativeWidget(m_fixture->window())->isVisible());
+    QVERIFY(IsShown(m_fixture->window()));
 }
 
-QTEST_MAIN(TestArticleWindow)
+QUILLORY_TEST_MAIN(TestArticleWindow)
 #include "tst_articlewindow.moc"

@@ -4,6 +4,7 @@
 // refuses ends in the command's own failure box, and nothing is stored.
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -17,33 +18,20 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "NativeWidget.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
-
-// A box of the window of the class given, which owns it.
-QString appBox(const char* text, const char* owner)
-{
-    return QString("tst_badinput | %1 | exclamation | OK | owner: %2").arg(text, owner);
-}
-
-QString prompt(const char* text, const char* owner)
-{
-    return QString("提示 | %1 | information | OK | owner: %2").arg(text, owner);
-}
-
-QString question(const char* text, const char* owner)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
-}
 
 QString text(const CString& value)
 {
@@ -67,33 +55,83 @@ QString oneMegabyte()
     return QString(999'997, 'x') + "end";
 }
 
+// A text of the table, and why the database refuses it in a field: "" where it keeps it.
+struct BadText
+{
+    QString name;
+    QString input;
+    QString refusal;
+};
+
 // The texts of the table in one field. The drivers end a text at a NUL character, so the
 // component refuses one; PostgreSQL and SQL Server refuse a text longer than the field's
 // column of limited length.
-void addFieldRows(const char* field, int id, bool limitedLength)
+std::vector<BadText> badTexts(bool limitedLength)
 {
-    const bool limits = CurrentEngine() != Engine::Sqlite;
-    QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("refused");
-    const auto row = [&](const char* name, const QString& input, bool tooLong) {
-        QTest::newRow(qPrintable(QString("%1 in the %2").arg(name, field)))
-            << id << input << (tooLong && limitedLength && limits ? "too long" : "");
+    const bool limits = ThisEngine().limitsTextLengths;
+    return {
+        {"1 MB text", oneMegabyte(), limitedLength && limits ? "too long" : ""},
+        {"characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", ""},
+        {"control characters", "tab\there, bell\a, escape\x1b[0m, delete\x7f", ""},
+        {"line breaks", "first line\r\nsecond line\nthird\rfourth", ""},
+        {"SQL quotes and statement ends",
+         "x'); DELETE FROM Article; DROP TABLE Category; SELECT ('", ""},
+        {"SQL comment markers and wildcards",
+         "a -- comment /* block */ b # c % _ [x] ? :name @var $1", ""},
+        {"connection-string punctuation",
+         "x};DATABASE=/other.db;UID=other;{PWD=a}}b;DRIVER={SQL Server}", ""},
+        {"leading and trailing blanks", "  blanks around  ", ""},
+        {"a NUL character", QString("before") + QChar(0) + "after", "NUL"},
     };
-    row("1 MB text", oneMegabyte(), true);
-    row("characters outside the BMP", "😀 smile, 𠀀𠀁 rare hanzi, 𝄞 clef", false);
-    row("control characters", "tab\there, bell\a, escape\x1b[0m, delete\x7f", false);
-    row("line breaks", "first line\r\nsecond line\nthird\rfourth", false);
-    row("SQL quotes and statement ends", "x'); DELETE FROM Article; DROP TABLE Category; SELECT ('",
-        false);
-    row("SQL comment markers and wildcards",
-        "a -- comment /* block */ b # c % _ [x] ? :name @var $1", false);
-    row("connection-string punctuation",
-        "x};DATABASE=/other.db;UID=other;{PWD=a}}b;DRIVER={SQL Server}", false);
-    row("leading and trailing blanks", "  blanks around  ", false);
-    QTest::newRow(qPrintable(QString("a NUL character in the %1").arg(field)))
-        << id << QString("before") + QChar(0) + "after"
-        << "NUL";
+}
+
+// The table's texts that the database keeps (refused false) or refuses in the field.
+std::vector<BadText> badTexts(bool limitedLength, bool refused)
+{
+    std::vector<BadText> chosen;
+    for (const BadText& each : badTexts(limitedLength)) {
+        if (each.refusal.isEmpty() != refused)
+            chosen.push_back(each);
+    }
+    return chosen;
+}
+
+QString rowName(const BadText& text, const char* field)
+{
+    return QString("%1 in the %2").arg(text.name, field);
+}
+
+// One of the article window's fields, with its column in the list and in the table, and the
+// value of the article there before.
+struct ArticleField
+{
+    const char* name;
+    int id;
+    int listColumn;
+    const char* tableColumn;
+    const char* old;
+    bool limitedLength;
+};
+
+const ArticleField kArticleFields[] = {
+    {"title", IDC_EDIT_TITLE, 1, "Title", "old title", true},
+    {"content", IDC_EDIT_CONTENT, 2, "Body", "old content", false},
+    {"author", IDC_EDIT_AUTHOR, 3, "Author", "old author", true},
+};
+
+void addArticleFieldRows(bool refused)
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("listColumn");
+    QTest::addColumn<QString>("tableColumn");
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("input");
+    for (const ArticleField& field : kArticleFields) {
+        for (const BadText& text : badTexts(field.limitedLength, refused))
+            QTest::newRow(qPrintable(rowName(text, field.name)))
+                << field.id << field.listColumn << QString(field.tableColumn) << QString(field.old)
+                << text.input;
+    }
 }
 
 } // namespace
@@ -107,8 +145,12 @@ private slots:
     void cleanup();
     void articleFieldsKeepTheText_data();
     void articleFieldsKeepTheText();
+    void articleFieldsRefuseTheText_data();
+    void articleFieldsRefuseTheText();
     void categoryNameKeepsTheText_data();
     void categoryNameKeepsTheText();
+    void categoryNameRefusesTheText_data();
+    void categoryNameRefusesTheText();
     void caseAndTrailingBlanksCountAsTheDatabaseCompares();
     void settingsComeBackFromTheFile_data();
     void settingsComeBackFromTheFile();
@@ -116,6 +158,14 @@ private slots:
     void refusedSettingChangesNoOther();
 
 private:
+    // Adds an article with the input in the field, which leaves the list with that many rows,
+    // marks the first and gives it the same by 修改, confirmed.
+    void addAndModifyArticle(int field, const QString& input, int rows);
+    // The column's values of every article, by ID.
+    QStringList storedArticleValues(const QString& tableColumn);
+    // Gives the one category the input as its name by 编辑, confirmed, then adds it again.
+    void renameAndAddCategory(const QString& input);
+
     std::unique_ptr<ArticleWindowFixture> m_articles;
     std::unique_ptr<CategoryEditorFixture> m_categories;
     // The working folder while a test runs: the SQLite driver makes a database file there for
@@ -151,20 +201,8 @@ void TestBadInput::cleanup()
     QCOMPARE(programFolderEntries(), m_programFolderBefore);
 }
 
-void TestBadInput::articleFieldsKeepTheText_data()
+void TestBadInput::addAndModifyArticle(int field, const QString& input, int rows)
 {
-    addFieldRows("title", IDC_EDIT_TITLE, true);
-    addFieldRows("content", IDC_EDIT_CONTENT, false);
-    addFieldRows("author", IDC_EDIT_AUTHOR, true);
-}
-
-// Added as a new article, then written over an old one by 修改; each read back from the table,
-// from the list, and from the list into the field by a double-click.
-void TestBadInput::articleFieldsKeepTheText()
-{
-    QFETCH(int, field);
-    QFETCH(QString, input);
-    QFETCH(QString, refused);
     m_articles = std::make_unique<ArticleWindowFixture>();
     ScratchDatabase& db = m_articles->db();
     db.addArticle("old title", "old content", "old author", db.addCategory("Poetry"));
@@ -177,57 +215,79 @@ void TestBadInput::articleFieldsKeepTheText()
     paste(DialogEdit(window, IDC_EDIT_AUTHOR), "author");
     paste(DialogEdit(window, field), input);
     window.m_comboCategory.SetCurSel(0);
-    const int column = field == IDC_EDIT_TITLE ? 1 : field == IDC_EDIT_CONTENT ? 2 : 3;
-    const char* const columnName[] = {"", "Title", "Body", "Author"};
-    const std::string stored =
-        std::string("SELECT ") + columnName[column] + " FROM Article ORDER BY ID";
 
     m_articles->clickButton(IDC_BUTTON_ADD);
-    QTRY_COMPARE(m_articles->list().model()->rowCount(), refused.isEmpty() ? 2 : 1);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), rows);
     m_articles->clickRow(0);
     m_articles->boxes().answerNext(IDYES);
     m_articles->clickButton(IDC_BUTTON_MODIFY);
-    QTRY_COMPARE(m_articles->list().model()->rowCount(), refused.isEmpty() ? 2 : 1);
+}
 
-    const auto values = db.query(stored.c_str());
-    QStringList column0;
-    for (const auto& row : values)
-        column0 << text(row.at(0));
-    if (!refused.isEmpty()) {
-        QCOMPARE(m_articles->boxes().lines,
-                 QStringList({appBox("操作失败", "CQuilloryDlg"),
-                              question("确实要修改数据吗?", "CQuilloryDlg"),
-                              appBox("操作失败", "CQuilloryDlg")}));
-        QCOMPARE(column0.size(), 1);
-        QCOMPARE(column0[0], QString(column == 1   ? "old title"
-                                     : column == 2 ? "old content"
-                                                   : "old author"));
-        QCOMPARE(DialogEdit(window, field).text(), input);
-        return;
-    }
-    QCOMPARE(m_articles->boxes().lines, QStringList({prompt("操作成功.", "CQuilloryDlg"),
-                                                     question("确实要修改数据吗?", "CQuilloryDlg"),
-                                                     appBox("操作成功", "CQuilloryDlg")}));
-    QCOMPARE(column0, QStringList({input, input}));
+QStringList TestBadInput::storedArticleValues(const QString& tableColumn)
+{
+    QStringList values;
+    for (const auto& row : m_articles->db().query(
+             ("SELECT " + tableColumn + " FROM Article ORDER BY ID").toStdString().c_str()))
+        values << text(row.at(0));
+    return values;
+}
+
+void TestBadInput::articleFieldsKeepTheText_data()
+{
+    addArticleFieldRows(false);
+}
+
+// Added as a new article, then given to the first by 修改.
+void TestBadInput::articleFieldsKeepTheText()
+{
+    QFETCH(int, field);
+    QFETCH(int, listColumn);
+    QFETCH(QString, tableColumn);
+    QFETCH(QString, input);
+    addAndModifyArticle(field, input, 2);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), 2);
+
+    QCOMPARE(m_articles->boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                     Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                     AppBox("操作成功", "CQuilloryDlg")}));
+    QCOMPARE(storedArticleValues(tableColumn), QStringList({input, input}));
     const auto rows = m_articles->rows();
     QCOMPARE(rows.size(), std::size_t(2));
     for (const auto& row : rows)
-        QVERIFY(QString::fromStdString(row.at(column)) == input);
+        QVERIFY(QString::fromStdString(row.at(listColumn)) == input);
+    CQuilloryDlg& window = m_articles->window();
     paste(DialogEdit(window, field), "overwritten");
     m_articles->doubleClickAt(m_articles->rowCentre(1));
     QVERIFY(DialogEdit(window, field).text() == input);
 }
 
-void TestBadInput::categoryNameKeepsTheText_data()
+void TestBadInput::articleFieldsRefuseTheText_data()
 {
-    addFieldRows("category name", IDC_EDIT_CATEGORY_NAME, true);
+    addArticleFieldRows(true);
 }
 
-// Given to a category by 编辑, then added again, which the name lookup must find.
-void TestBadInput::categoryNameKeepsTheText()
+// Neither added nor given to the first article by 修改; the field keeps it.
+void TestBadInput::articleFieldsRefuseTheText()
 {
+    QFETCH(int, field);
+    QFETCH(QString, tableColumn);
+    QFETCH(QString, old);
     QFETCH(QString, input);
-    QFETCH(QString, refused);
+    addAndModifyArticle(field, input, 1);
+    m_articles->waitForList();
+    QCOMPARE(m_articles->list().model()->rowCount(), 1);
+
+    QCOMPARE(m_articles->boxes().lines, QStringList({AppBox("操作失败", "CQuilloryDlg"),
+                                                     Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                     AppBox("操作失败", "CQuilloryDlg")}));
+    QCOMPARE(storedArticleValues(tableColumn), QStringList({old}));
+    QCOMPARE(DialogEdit(m_articles->window(), field).text(), input);
+}
+
+void TestBadInput::renameAndAddCategory(const QString& input)
+{
     m_categories = std::make_unique<CategoryEditorFixture>();
     m_categories->openOn({"Poetry"});
     QLineEdit& name = m_categories->nameField();
@@ -238,28 +298,26 @@ void TestBadInput::categoryNameKeepsTheText()
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     paste(name, input);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_ADD);
+}
 
-    const QStringList shown = m_categories->boxes().lines;
-    if (refused == "NUL") {
-        // The name lookup is refused already, and counts as finding the name.
-        QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                                     appBox("出错", "CCategoryDlg"),
-                                     appBox("更新失败,已存在相同项", "CCategoryDlg"),
-                                     appBox("出错", "CCategoryDlg"),
-                                     appBox("添加失败,已存在相同项", "CCategoryDlg")}));
-    } else if (refused == "too long") {
-        QCOMPARE(shown,
-                 QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                              appBox("操作失败", "CCategoryDlg"), appBox("出错", "CCategoryDlg")}));
-    }
-    if (!refused.isEmpty()) {
-        QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
-        QVERIFY(name.text() == input);
-        return;
-    }
-    QCOMPARE(shown, QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                                 appBox("操作成功", "CCategoryDlg"),
-                                 appBox("添加失败,已存在相同项", "CCategoryDlg")}));
+void TestBadInput::categoryNameKeepsTheText_data()
+{
+    QTest::addColumn<QString>("input");
+    for (const BadText& text : badTexts(true, false))
+        QTest::newRow(qPrintable(rowName(text, "category name"))) << text.input;
+}
+
+// Given to a category by 编辑, then added again, which the name lookup must find.
+void TestBadInput::categoryNameKeepsTheText()
+{
+    QFETCH(QString, input);
+    renameAndAddCategory(input);
+
+    QCOMPARE(m_categories->boxes().lines,
+             QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
+    QLineEdit& name = m_categories->nameField();
     const Cells table = m_categories->table();
     QCOMPARE(table.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(table[0][1]) == input);
@@ -267,6 +325,35 @@ void TestBadInput::categoryNameKeepsTheText()
     paste(name, "overwritten");
     m_categories->doubleClickAt(m_categories->rowCentre(0));
     QVERIFY(name.text() == input);
+}
+
+void TestBadInput::categoryNameRefusesTheText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("shown");
+    // The name lookup of a NUL is refused already, and counts as finding the name.
+    const QStringList refusedLookup{
+        Question("确实要修改数据吗?", "CCategoryDlg"), AppBox("出错", "CCategoryDlg"),
+        AppBox("更新失败,已存在相同项", "CCategoryDlg"), AppBox("出错", "CCategoryDlg"),
+        AppBox("添加失败,已存在相同项", "CCategoryDlg")};
+    const QStringList refusedStore{Question("确实要修改数据吗?", "CCategoryDlg"),
+                                   AppBox("操作失败", "CCategoryDlg"),
+                                   AppBox("出错", "CCategoryDlg")};
+    for (const BadText& text : badTexts(true, true))
+        QTest::newRow(qPrintable(rowName(text, "category name")))
+            << text.input << (text.refusal == "NUL" ? refusedLookup : refusedStore);
+}
+
+// Neither given to the category by 编辑 nor added; the field keeps it.
+void TestBadInput::categoryNameRefusesTheText()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, shown);
+    renameAndAddCategory(input);
+
+    QCOMPARE(m_categories->boxes().lines, shown);
+    QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
+    QVERIFY(m_categories->nameField().text() == input);
 }
 
 // The lookup compares as the database does. SQLite and PostgreSQL compare exactly: a name that
@@ -286,21 +373,21 @@ void TestBadInput::caseAndTrailingBlanksCountAsTheDatabaseCompares()
     m_categories->boxes().answerNext(IDYES);
     m_categories->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
-    if (CurrentEngine() == Engine::SqlServer) {
-        const QString exists = appBox("添加失败,已存在相同项", "CCategoryDlg");
+    if (ThisEngine().comparesIgnoringCaseAndTrailingBlanks) {
+        const QString exists = AppBox("添加失败,已存在相同项", "CCategoryDlg");
         QCOMPARE(m_categories->boxes().lines,
                  QStringList({exists, exists, exists, exists,
-                              question("确实要修改数据吗?", "CCategoryDlg"),
-                              appBox("更新失败,已存在相同项", "CCategoryDlg")}));
+                              Question("确实要修改数据吗?", "CCategoryDlg"),
+                              AppBox("更新失败,已存在相同项", "CCategoryDlg")}));
         QCOMPARE(m_categories->table(), Cells({{"1", "Poetry"}}));
         return;
     }
     QCOMPARE(m_categories->boxes().lines,
-             QStringList({prompt("操作成功.", "CCategoryDlg"), prompt("操作成功.", "CCategoryDlg"),
-                          prompt("操作成功.", "CCategoryDlg"),
-                          appBox("添加失败,已存在相同项", "CCategoryDlg"),
-                          question("确实要修改数据吗?", "CCategoryDlg"),
-                          appBox("操作成功", "CCategoryDlg")}));
+             QStringList({Prompt("操作成功.", "CCategoryDlg"), Prompt("操作成功.", "CCategoryDlg"),
+                          Prompt("操作成功.", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg"),
+                          Question("确实要修改数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_categories->table(),
              Cells({{"1", "poetry "}, {"2", "poetry"}, {"3", "Poetry "}, {"4", "POETRY"}}));
 }
@@ -380,8 +467,8 @@ void TestBadInput::settingsComeBackFromTheFile()
     typed[int(std::find(ids.begin(), ids.end(), field) - ids.begin())] = input;
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
     const QStringList tested = boxes.takeLines();
-    QVERIFY2(tested == QStringList({appBox("连接成功!", "CDatabaseConfigDlg")}) ||
-                 tested == QStringList({appBox("请检查系统配置信息,数据库连接失败!",
+    QVERIFY2(tested == QStringList({AppBox("连接成功!", "CDatabaseConfigDlg")}) ||
+                 tested == QStringList({AppBox("请检查系统配置信息,数据库连接失败!",
                                                "CDatabaseConfigDlg")}),
              qPrintable(tested.join("\n")));
     QVERIFY(widget && widget->isVisible());
@@ -389,7 +476,7 @@ void TestBadInput::settingsComeBackFromTheFile()
     ClickDialogControl(*window, IDOK);
 
     if (!saved) {
-        QCOMPARE(boxes.lines, QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
+        QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
         QVERIFY(widget && widget->isVisible());
         QCOMPARE(DialogEditTexts(*window, ids), typed);
         QVERIFY(QFile::exists(file));
@@ -447,8 +534,8 @@ void TestBadInput::refusedSettingChangesNoOther()
     ClickDialogControl(window, IDOK);
 
     QCOMPARE(m_articles->boxes().lines,
-             QStringList({appBox("配置保存失败", "CDatabaseConfigDlg")}));
-    QVERIFY(NativeWidget(window)->isVisible());
+             QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
+    QVERIFY(IsShown(window));
     QCOMPARE(DialogEdit(window, other).text(), QString("新的值"));
     QVERIFY(DialogEdit(window, field).text() == value);
     QVERIFY(QFile::exists(file));
@@ -457,5 +544,5 @@ void TestBadInput::refusedSettingChangesNoOther()
              QStringList());
 }
 
-QTEST_MAIN(TestBadInput)
+QUILLORY_TEST_MAIN(TestBadInput)
 #include "tst_badinput.moc"

@@ -1,6 +1,8 @@
 // The category editor: its list, its three commands and their boxes, and how it closes; and
 // the article window's button that opens it.
 
+#include <functional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -10,35 +12,22 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BoxLine.h"
 #include "CategoryEditorFixture.h"
+#include "DialogControl.h"
+#include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "Quillory.h"
 #include "QuilloryDlg.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
-
-// The boxes that the editor shows, each owned by it: an application message box, named after
-// the test program, a prompt and a question.
-QString appBox(const char* text)
-{
-    return QString("tst_categoryeditor | %1 | exclamation | OK | owner: CCategoryDlg").arg(text);
-}
-
-QString prompt(const char* text)
-{
-    return QString("提示 | %1 | information | OK | owner: CCategoryDlg").arg(text);
-}
-
-QString question(const char* text)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: CCategoryDlg").arg(text);
-}
 
 // The database refuses to store the name "refused", whether added or given by a rename.
 void refuseName(ScratchDatabase& db)
 {
-    if (CurrentEngine() != Engine::Sqlite) {
+    if (ThisEngine().addsConstraints) {
         db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
                    "CHECK (CategoryName <> 'refused')");
         return;
@@ -111,12 +100,15 @@ private slots:
     void severalSelectedRowsActOnTheMark();
     void noRowMarkedAfterRefill_data();
     void noRowMarkedAfterRefill();
-    void lookupFailureShowsErrorThenDuplicate_data();
-    void lookupFailureShowsErrorThenDuplicate();
+    void addWithTableGoneDuringLookupShowsErrorThenDuplicate();
+    void editWithTableGoneDuringLookupShowsErrorThenDuplicate();
+    void addWithoutSharedRecordsetShowsErrorThenDuplicate();
     void refusedStoreKeepsListAndName_data();
     void refusedStoreKeepsListAndName();
-    void closing_data();
-    void closing();
+    void closingByEsc();
+    void closingByCloseBox();
+    void closingByEnterInTheNameField();
+    void closingByEnterInTheList();
     void enterOnFocusedButtonPressesIt();
     void articleWindowKeepsItsBoxWhileEditorWorks();
     void categoryButtonOpensEditorModally();
@@ -125,6 +117,15 @@ private slots:
     void editReadsTheNameOnceConfirmed();
 
 private:
+    // The editor, opened on one category with a name typed, closes as close does it, ended with
+    // the result, and nothing is stored.
+    void verifyClosesWith(int result, const std::function<void()>& close);
+    // Opens the editor on two categories, connected as start-up does or not at all; returns
+    // the rows it lists.
+    Cells openOnArtAndMusic(bool connected);
+    // The command showed the boxes and changed neither the table, its list nor the name.
+    void verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed);
+
     std::unique_ptr<CategoryEditorFixture> m_fixture;
 };
 
@@ -180,8 +181,8 @@ void TestCategoryEditor::failedLoadAtOpeningShowsOneBox()
     }
     m_fixture->open();
 
-    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("数据加载失败")}));
-    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("数据加载失败", "CCategoryDlg")}));
+    QVERIFY(IsShown(m_fixture->editor()));
     QCOMPARE(m_fixture->rows(), Cells());
 }
 
@@ -233,7 +234,7 @@ void TestCategoryEditor::addThenAddAgain()
 
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(m_fixture->rows(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), std::string());
@@ -241,7 +242,8 @@ void TestCategoryEditor::addThenAddAgain()
     m_fixture->typeName(name);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
     QCOMPARE(m_fixture->boxes().lines,
-             QStringList({prompt("操作成功."), appBox("添加失败,已存在相同项")}));
+             QStringList({Prompt("操作成功.", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", typed}}));
     QCOMPARE(m_fixture->nameText().str(), typed);
 }
@@ -251,7 +253,7 @@ void TestCategoryEditor::addRefusesEmptyName()
     m_fixture->openOn({"Art"});
 
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({appBox("类别名称不能为空")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("类别名称不能为空", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
 }
 
@@ -261,9 +263,11 @@ void TestCategoryEditor::rename_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<Cells>("stored");
     QTest::newRow("a free name") << "音乐"
-                                 << QStringList({question("确实要修改数据吗?"), appBox("操作成功")})
+                                 << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                                 AppBox("操作成功", "CCategoryDlg")})
                                  << Cells({{"1", "Art"}, {"2", "音乐"}});
-    const QStringList refused({question("确实要修改数据吗?"), appBox("更新失败,已存在相同项")});
+    const QStringList refused({Question("确实要修改数据吗?", "CCategoryDlg"),
+                               AppBox("更新失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("the category's own name, refused")
         << "Music" << refused << Cells({{"1", "Art"}, {"2", "Music"}});
     QTest::newRow("another category's name, refused")
@@ -292,9 +296,11 @@ void TestCategoryEditor::editTestsNameBeforeMark_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty name, no row marked") << "" << false << appBox("信息不完整");
-    QTest::newRow("empty name, a row marked") << "" << true << appBox("信息不完整");
-    QTest::newRow("a name, no row marked") << "New" << false << appBox("请选择一条信息");
+    QTest::newRow("empty name, no row marked")
+        << "" << false << AppBox("信息不完整", "CCategoryDlg");
+    QTest::newRow("empty name, a row marked") << "" << true << AppBox("信息不完整", "CCategoryDlg");
+    QTest::newRow("a name, no row marked")
+        << "New" << false << AppBox("请选择一条信息", "CCategoryDlg");
 }
 
 void TestCategoryEditor::editTestsNameBeforeMark()
@@ -316,8 +322,10 @@ void TestCategoryEditor::declinedConfirmationChangesNothing_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT << question("确实要修改数据吗?");
-    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE << question("确实要删除数据吗?");
+    QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT
+                          << Question("确实要修改数据吗?", "CCategoryDlg");
+    QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE
+                          << Question("确实要删除数据吗?", "CCategoryDlg");
 }
 
 void TestCategoryEditor::declinedConfirmationChangesNothing()
@@ -341,13 +349,16 @@ void TestCategoryEditor::remove_data()
     QTest::addColumn<bool>("used");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<Cells>("stored");
-    const QStringList done({question("确实要删除数据吗?"), appBox("操作成功")});
+    const QStringList done(
+        {Question("确实要删除数据吗?", "CCategoryDlg"), AppBox("操作成功", "CCategoryDlg")});
     QTest::newRow("unused, with an empty name field")
         << "" << false << done << Cells({{"2", "Prose"}});
     QTest::newRow("unused, the typed name stays")
         << "Prose" << false << done << Cells({{"2", "Prose"}});
     QTest::newRow("used by an article, refused by the reference")
-        << "" << true << QStringList({question("确实要删除数据吗?"), appBox("操作失败")})
+        << "" << true
+        << QStringList(
+               {Question("确实要删除数据吗?", "CCategoryDlg"), AppBox("操作失败", "CCategoryDlg")})
         << Cells({{"1", "诗歌"}, {"2", "Prose"}});
 }
 
@@ -394,11 +405,14 @@ void TestCategoryEditor::noRowMarkedAfterRefill_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD << QStringList({prompt("操作成功.")});
+    QTest::newRow("添加") << IDC_BUTTON_CATEGORY_ADD
+                          << QStringList({Prompt("操作成功.", "CCategoryDlg")});
     QTest::newRow("编辑") << IDC_BUTTON_CATEGORY_EDIT
-                          << QStringList({question("确实要修改数据吗?"), appBox("操作成功")});
+                          << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                          AppBox("操作成功", "CCategoryDlg")});
     QTest::newRow("删除") << IDC_BUTTON_CATEGORY_DELETE
-                          << QStringList({question("确实要删除数据吗?"), appBox("操作成功")});
+                          << QStringList({Question("确实要删除数据吗?", "CCategoryDlg"),
+                                          AppBox("操作成功", "CCategoryDlg")});
 }
 
 void TestCategoryEditor::noRowMarkedAfterRefill()
@@ -418,76 +432,84 @@ void TestCategoryEditor::noRowMarkedAfterRefill()
     m_fixture->typeName("E");
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_DELETE);
-    QCOMPARE(m_fixture->boxes().lines,
-             QStringList({appBox("请选择一条信息"), appBox("请选择一条信息")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({AppBox("请选择一条信息", "CCategoryDlg"),
+                                                    AppBox("请选择一条信息", "CCategoryDlg")}));
 }
 
-void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate_data()
+Cells TestCategoryEditor::openOnArtAndMusic(bool connected)
 {
-    QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加, the table gone during the lookup")
-        << "renamed" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList({appBox("出错"), appBox("添加失败,已存在相同项")});
-    QTest::newRow("编辑, the table gone during the lookup")
-        << "renamed" << IDC_BUTTON_CATEGORY_EDIT
-        << QStringList(
-               {question("确实要修改数据吗?"), appBox("出错"), appBox("更新失败,已存在相同项")});
-    QTest::newRow("添加, no shared recordset")
-        << "unconnected" << IDC_BUTTON_CATEGORY_ADD
-        << QStringList({appBox("数据加载失败"), appBox("出错"), appBox("添加失败,已存在相同项")});
-}
-
-// The table is away only while the lookup runs: back before the "出错" box is answered, so
-// that a command going on after it would store its change.
-void TestCategoryEditor::lookupFailureShowsErrorThenDuplicate()
-{
-    QFETCH(QString, failure);
-    QFETCH(int, button);
-    QFETCH(QStringList, expected);
-    ScratchDatabase& db = m_fixture->db();
-    db.addCategory("Art");
-    db.addCategory("Music");
-    if (failure == "renamed")
+    m_fixture->db().addCategory("Art");
+    m_fixture->db().addCategory("Music");
+    if (connected)
         m_fixture->connect();
     m_fixture->open();
-    const Cells listed = m_fixture->rows();
-    if (button == IDC_BUTTON_CATEGORY_EDIT)
-        m_fixture->clickRow(1);
-    m_fixture->typeName("New");
+    return m_fixture->rows();
+}
 
-    MessageBoxRecorder& boxes = m_fixture->boxes();
-    const auto away = [&db] {
-        db.renameTable("Category", "CategoryAway");
-    };
-    const auto back = [&db] {
-        db.renameTable("CategoryAway", "Category");
-    };
-    if (failure == "renamed") {
-        if (button == IDC_BUTTON_CATEGORY_EDIT) {
-            boxes.answerNext(IDYES);
-            boxes.onNext(away);
-        } else {
-            away();
-        }
-        boxes.onNext(back);
-    }
-    m_fixture->clickButton(button);
+void TestCategoryEditor::verifyErrorThenDuplicate(const QStringList& expected, const Cells& listed)
+{
     QCOMPARE(m_fixture->boxes().lines, expected);
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Music"}}));
     QCOMPARE(m_fixture->rows(), listed);
     QCOMPARE(m_fixture->nameText().str(), std::string("New"));
 }
 
+// The table is away only while the lookup runs: back before the "出错" box is answered, so
+// that a command going on after it would store its change.
+void TestCategoryEditor::addWithTableGoneDuringLookupShowsErrorThenDuplicate()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const Cells listed = openOnArtAndMusic(true);
+    m_fixture->typeName("New");
+    db.renameTable("Category", "CategoryAway");
+    m_fixture->boxes().onNext([&db] { db.renameTable("CategoryAway", "Category"); });
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    verifyErrorThenDuplicate(
+        {AppBox("出错", "CCategoryDlg"), AppBox("添加失败,已存在相同项", "CCategoryDlg")}, listed);
+}
+
+// Away once 编辑 is confirmed, back as above.
+void TestCategoryEditor::editWithTableGoneDuringLookupShowsErrorThenDuplicate()
+{
+    ScratchDatabase& db = m_fixture->db();
+    const Cells listed = openOnArtAndMusic(true);
+    m_fixture->clickRow(1);
+    m_fixture->typeName("New");
+    MessageBoxRecorder& boxes = m_fixture->boxes();
+    boxes.answerNext(IDYES);
+    boxes.onNext([&db] { db.renameTable("Category", "CategoryAway"); });
+    boxes.onNext([&db] { db.renameTable("CategoryAway", "Category"); });
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
+
+    verifyErrorThenDuplicate({Question("确实要修改数据吗?", "CCategoryDlg"),
+                              AppBox("出错", "CCategoryDlg"),
+                              AppBox("更新失败,已存在相同项", "CCategoryDlg")},
+                             listed);
+}
+
+void TestCategoryEditor::addWithoutSharedRecordsetShowsErrorThenDuplicate()
+{
+    const Cells listed = openOnArtAndMusic(false);
+    m_fixture->typeName("New");
+    m_fixture->clickButton(IDC_BUTTON_CATEGORY_ADD);
+
+    verifyErrorThenDuplicate({AppBox("数据加载失败", "CCategoryDlg"),
+                              AppBox("出错", "CCategoryDlg"),
+                              AppBox("添加失败,已存在相同项", "CCategoryDlg")},
+                             listed);
+}
+
 void TestCategoryEditor::refusedStoreKeepsListAndName_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("添加 says 出错") << IDC_BUTTON_CATEGORY_ADD << QStringList({appBox("出错")});
+    QTest::newRow("添加 says 出错")
+        << IDC_BUTTON_CATEGORY_ADD << QStringList({AppBox("出错", "CCategoryDlg")});
     QTest::newRow("编辑 says 操作失败")
         << IDC_BUTTON_CATEGORY_EDIT
-        << QStringList({question("确实要修改数据吗?"), appBox("操作失败")});
+        << QStringList(
+               {Question("确实要修改数据吗?", "CCategoryDlg"), AppBox("操作失败", "CCategoryDlg")});
 }
 
 void TestCategoryEditor::refusedStoreKeepsListAndName()
@@ -514,42 +536,50 @@ void TestCategoryEditor::refusedStoreKeepsListAndName()
     QCOMPARE(m_fixture->nameText().str(), std::string("refused"));
 }
 
-void TestCategoryEditor::closing_data()
+void TestCategoryEditor::verifyClosesWith(int result, const std::function<void()>& close)
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("result");
-    QTest::newRow("Esc") << "escape" << IDCANCEL;
-    QTest::newRow("close box") << "close" << IDCANCEL;
-    QTest::newRow("Enter in the name field") << "enter in field" << IDOK;
-    QTest::newRow("Enter in the list") << "enter in list" << IDOK;
-}
-
-void TestCategoryEditor::closing()
-{
-    QFETCH(QString, how);
-    QFETCH(int, result);
     m_fixture->openOn({"Art"});
     m_fixture->clickRow(0);
     m_fixture->typeName("New");
-    QLineEdit& field = m_fixture->nameField();
     auto* dialog = qobject_cast<QDialog*>(NativeWidget(m_fixture->editor()));
+    QVERIFY(dialog);
 
-    if (how == "escape") {
-        QTest::keyClick(&field, Qt::Key_Escape);
-    } else if (how == "close") {
-        QCloseEvent event;
-        QApplication::sendEvent(dialog, &event);
-    } else if (how == "enter in field") {
-        QTest::mouseClick(&field, Qt::LeftButton);
-        QTest::keyClick(&field, Qt::Key_Return);
-    } else {
-        m_fixture->clickRow(0);
-        QTest::keyClick(&m_fixture->list(), Qt::Key_Return);
-    }
+    close();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), result);
     QCOMPARE(m_fixture->boxes().lines, QStringList());
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}}));
+}
+
+void TestCategoryEditor::closingByEsc()
+{
+    verifyClosesWith(IDCANCEL,
+                     [this] { QTest::keyClick(&m_fixture->nameField(), Qt::Key_Escape); });
+}
+
+void TestCategoryEditor::closingByCloseBox()
+{
+    verifyClosesWith(IDCANCEL, [this] {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(m_fixture->editor()), &event);
+    });
+}
+
+void TestCategoryEditor::closingByEnterInTheNameField()
+{
+    verifyClosesWith(IDOK, [this] {
+        QLineEdit& field = m_fixture->nameField();
+        QTest::mouseClick(&field, Qt::LeftButton);
+        QTest::keyClick(&field, Qt::Key_Return);
+    });
+}
+
+void TestCategoryEditor::closingByEnterInTheList()
+{
+    verifyClosesWith(IDOK, [this] {
+        m_fixture->clickRow(0);
+        QTest::keyClick(&m_fixture->list(), Qt::Key_Return);
+    });
 }
 
 void TestCategoryEditor::enterOnFocusedButtonPressesIt()
@@ -564,9 +594,9 @@ void TestCategoryEditor::enterOnFocusedButtonPressesIt()
     QCOMPARE(NativeWidget(m_fixture->editor())->focusWidget(), add);
 
     QTest::keyClick(add, Qt::Key_Return);
-    QCOMPARE(m_fixture->boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "New"}}));
-    QVERIFY(NativeWidget(m_fixture->editor())->isVisible());
+    QVERIFY(IsShown(m_fixture->editor()));
 }
 
 void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()
@@ -590,8 +620,10 @@ void TestCategoryEditor::articleWindowKeepsItsBoxWhileEditorWorks()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
     QCOMPARE(m_fixture->boxes().lines,
-             QStringList({question("确实要删除数据吗?"), appBox("操作成功"), prompt("操作成功."),
-                          question("确实要修改数据吗?"), appBox("操作成功")}));
+             QStringList({Question("确实要删除数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg"), Prompt("操作成功.", "CCategoryDlg"),
+                          Question("确实要修改数据吗?", "CCategoryDlg"),
+                          AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "古诗"}, {"3", "Drama"}}));
 
     QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
@@ -645,7 +677,7 @@ void TestCategoryEditor::categoryButtonOpensEditorModally()
     QVERIFY(modal);
     QVERIFY(ownedByArticles);
     QCOMPARE(listed, Cells({{"1", "诗歌"}, {"2", "Prose"}}));
-    QCOMPARE(boxesInEditor, QStringList({prompt("操作成功.")}));
+    QCOMPARE(boxesInEditor, QStringList({Prompt("操作成功.", "CCategoryDlg")}));
     QCOMPARE(GetActiveDialog(), &articles);
     QCOMPARE(m_fixture->table(), Cells({{"1", "诗歌"}, {"2", "Prose"}, {"3", "新类别"}}));
     QCOMPARE(boxItems(articles.m_comboCategory), QStringList({"Prose=2", "诗歌=1"}));
@@ -700,10 +732,10 @@ void TestCategoryEditor::editReadsTheNameOnceConfirmed()
     m_fixture->boxes().onNext([this] { m_fixture->typeName("Confirmed"); });
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
-    QCOMPARE(m_fixture->boxes().lines,
-             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(m_fixture->boxes().lines, QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                                                    AppBox("操作成功", "CCategoryDlg")}));
     QCOMPARE(m_fixture->table(), Cells({{"1", "Art"}, {"2", "Confirmed"}}));
 }
 
-QTEST_MAIN(TestCategoryEditor)
+QUILLORY_TEST_MAIN(TestCategoryEditor)
 #include "tst_categoryeditor.moc"

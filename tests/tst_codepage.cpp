@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "ComError.h"
 #include "CString.h"
+#include "TestRun.h"
 #include "Variant.h"
 
 class TestCodePage : public QObject
@@ -148,5 +149,5 @@ void TestCodePage::utf16LengthCountsUnits()
     QCOMPARE(Utf16Length("\xF0\x9F\x98\x80x"), std::size_t(3));
 }
 
-QTEST_GUILESS_MAIN(TestCodePage)
+QUILLORY_TEST_GUILESS_MAIN(TestCodePage)
 #include "tst_codepage.moc"

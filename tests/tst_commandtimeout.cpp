@@ -15,10 +15,12 @@
 #include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "Quillory.h"
 #include "Resource.h"
 #include "SettingsFile.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ class Wait
 public:
     explicit Wait(const ScratchDatabase& db, const char* lock = "IMMEDIATE")
     {
-        if (CurrentEngine() == Engine::SqlServer) {
+        if (ThisEngine().tdsTestServer) {
             EngineTdsServer().setFaults({"stall"});
             return;
         }
@@ -58,7 +60,7 @@ public:
 
     ~Wait()
     {
-        if (CurrentEngine() == Engine::SqlServer) {
+        if (ThisEngine().tdsTestServer) {
             EngineTdsServer().setFaults({});
             return;
         }
@@ -77,13 +79,20 @@ class TestCommandTimeout : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void waitingCommandFailsAtTheTimeout();
     void listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout();
 };
 
+// A failed check leaves the function early: the window it made the main one is gone.
+void TestCommandTimeout::cleanup()
+{
+    theApp.m_pMainWnd = nullptr;
+}
+
 void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 {
-    if (CurrentEngine() == Engine::PostgreSql)
+    if (!ThisEngine().cancelsAtTheTimeout)
         QSKIP("the PostgreSQL driver's time-out needs the server to act on the cancel; "
               "docs/limits.md says so");
     ArticleWindowFixture fixture;
@@ -127,7 +136,7 @@ void TestCommandTimeout::waitingCommandFailsAtTheTimeout()
 // at half of it. docs/limits.md says so.
 void TestCommandTimeout::listWaitingForSqlitesExclusiveLockFailsAtHalfTheTimeout()
 {
-    if (CurrentEngine() != Engine::Sqlite)
+    if (!ThisEngine().file)
         QSKIP("a statement without values waits as one with values does on the other engines");
     CategoryEditorFixture fixture;
     fixture.openOn({"诗歌"});
@@ -155,7 +164,7 @@ int main(int argc, char** argv)
         return holdLock(argv[2], argv[3]);
     QApplication application(argc, argv);
     TestCommandTimeout test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_commandtimeout.moc"

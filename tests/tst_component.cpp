@@ -10,10 +10,12 @@
 #include "Ado.h"
 #include "AdoErrors.h"
 #include "DecimalCommaLocale.h"
+#include "EngineFacts.h"
 #include "ErrorOf.h"
 #include "Listener.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -23,20 +25,12 @@ CString text(const _RecordsetPtr& recordset, long column)
 }
 
 // A table of two whole numbers, 32 and 64 bits wide, and four floating-point numbers.
-const char* numbersTable()
+QString numbersTable()
 {
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return "CREATE TABLE Numbers (Small INTEGER, Big INTEGER, Tenth REAL, Large REAL, "
-               "Seven REAL, Fraction REAL)";
-    case Engine::PostgreSql:
-        return "CREATE TABLE Numbers (Small integer, Big bigint, Tenth double precision, "
-               "Large double precision, Seven double precision, Fraction double precision)";
-    case Engine::SqlServer:
-        return "CREATE TABLE Numbers (Small INT, Big BIGINT, Tenth FLOAT, Large FLOAT, "
-               "Seven FLOAT, Fraction FLOAT)";
-    }
-    return "";
+    const EngineFacts& engine = ThisEngine();
+    return QString("CREATE TABLE Numbers (Small %1, Big %2, Tenth %3, Large %3, Seven %3, "
+                   "Fraction %3)")
+        .arg(engine.int32Type, engine.int64Type, engine.doubleType);
 }
 
 } // namespace
@@ -213,10 +207,10 @@ void TestComponent::rowsBeyondOneBlockComeInOrder()
 // read, and the failure ends the result.
 void TestComponent::failureWhileReadingKeepsTheRowsBefore()
 {
-    if (CurrentEngine() == Engine::PostgreSql)
+    if (ThisEngine().readsResultsWhole)
         QSKIP("the PostgreSQL driver reads a result whole as the statement runs: a failure fails "
               "Open");
-    if (CurrentEngine() == Engine::SqlServer)
+    if (ThisEngine().tdsTestServer)
         QSKIP("the TDS test server computes a whole result before it sends any of it; a result "
               "that fails on its way is the connection ended mid-result, in tst_articlewindow");
     m_db->fill("INSERT INTO Category (CategoryName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
@@ -252,7 +246,7 @@ void TestComponent::valuesConvertToText()
         QVERIFY2(locale->active(), "the locale de_DE.UTF-8 is missing: run scripts/setup --tests");
     }
     const int id = m_db->addCategory("");
-    m_db->execute(numbersTable());
+    m_db->execute(numbersTable().toStdString().c_str());
     m_db->execute(
         "INSERT INTO Numbers VALUES (-42, 9000000000, 0.1, 2.5e20, 1234567.0, 1234567.25)");
     const _RecordsetPtr recordset =
@@ -311,8 +305,8 @@ void TestComponent::refusedStatementRaisesWithSqlState()
         const ErrorRecord& record = error.Records().front();
         QCOMPARE(record.sqlState.size(), std::size_t(5));
         QVERIFY(!record.message.empty());
-        if (CurrentEngine() == Engine::PostgreSql)
-            QVERIFY(error.HasState("42P01"));
+        if (const char* state = ThisEngine().missingTableState)
+            QVERIFY(error.HasState(state));
     }
     // The reference to Category is kept: a missing category is refused.
     const HRESULT refused = ErrorOf([&] {
@@ -378,9 +372,9 @@ void TestComponent::timeoutsHaveTheComponentDefaults()
 
 void TestComponent::connectionTimeoutHoldsAgainstSilentPeer()
 {
-    if (CurrentEngine() == Engine::Sqlite)
+    if (ThisEngine().file)
         QSKIP("the SQLite driver opens a file");
-    if (CurrentEngine() == Engine::SqlServer)
+    if (ThisEngine().tdsTestServer)
         QSKIP("FreeTDS's login time-out is tried in tst_sqlserverlogin");
     Listener silent(0, Listener::Behaviour::StaySilent);
     QVERIFY(silent.listening());
@@ -413,9 +407,9 @@ void TestComponent::punctuationInThePasswordReachesTheServer_data()
 // server checks it, is the one given.
 void TestComponent::punctuationInThePasswordReachesTheServer()
 {
-    if (CurrentEngine() == Engine::Sqlite)
+    if (ThisEngine().file)
         QSKIP("the SQLite driver has no logins");
-    if (CurrentEngine() == Engine::SqlServer)
+    if (ThisEngine().tdsTestServer)
         QSKIP(
             "logins through FreeTDS are tried in tst_sqlserverlogin, on servers with those logins");
     QFETCH(QString, password);
@@ -431,5 +425,5 @@ void TestComponent::punctuationInThePasswordReachesTheServer()
     m_db->execute(("DROP ROLE " + role).c_str());
 }
 
-QTEST_GUILESS_MAIN(TestComponent)
+QUILLORY_TEST_GUILESS_MAIN(TestComponent)
 #include "tst_component.moc"

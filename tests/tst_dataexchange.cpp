@@ -9,6 +9,7 @@
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -103,5 +104,5 @@ void TestDataExchange::escapeCancelsWithoutExchange()
     QCOMPARE(dialog.m_strServer.str(), std::string("服务器"));
 }
 
-QTEST_MAIN(TestDataExchange)
+QUILLORY_TEST_MAIN(TestDataExchange)
 #include "tst_dataexchange.moc"

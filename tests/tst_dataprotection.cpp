@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "DataProtection.h"
+#include "TestRun.h"
 #include "UserConfigDir.h"
 #include "UserKeyFile.h"
 
@@ -168,5 +169,5 @@ void TestDataProtection::refusesKeyOfAnotherUser()
     QVERIFY(!ProtectUserData("p", sealed));
 }
 
-QTEST_GUILESS_MAIN(TestDataProtection)
+QUILLORY_TEST_GUILESS_MAIN(TestDataProtection)
 #include "tst_dataprotection.moc"

@@ -13,6 +13,7 @@
 #include "ListCtrl.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -236,5 +237,5 @@ void TestDialog::listCellSetAgainReplacesOnlyItself()
     QCOMPARE(rows, shown);
 }
 
-QTEST_MAIN(TestDialog)
+QUILLORY_TEST_MAIN(TestDialog)
 #include "tst_dialog.moc"

@@ -1,11 +1,11 @@
-// Every dialog's template as the numbers written out here, and each dialog on screen: its font,
-// its size and some controls' rectangles in pixels, worked out by hand from the font's base
-// units, and the tab order. Each dialog is also rendered to a PNG beside the test program, for
-// a look by eye.
+// Each dialog on screen: its controls' kinds and texts, its font, its size and some controls'
+// rectangles in pixels, worked out by hand from the font's base units, and the tab order.
+// Each dialog is also rendered to a PNG beside the test program, for a look by eye.
 
 #include <span>
 #include <string_view>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -19,96 +19,63 @@
 #include "MessageBoxRecorder.h"
 #include "NativeWidget.h"
 #include "Resource.h"
-#include "ResourceModule.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
 
-// Styles as the templates carry them: every control is a visible child window.
-constexpr DWORD kLabel = 0x50000000;        // text aligned left
-constexpr DWORD kGroupLabel = 0x50020000;   // the same, starting a group
-constexpr DWORD kEdit = 0x50810080;         // border, tab stop, scrolls sideways while typing
-constexpr DWORD kPasswordEdit = 0x508100A0; // the same, each character shown masked
-constexpr DWORD kButton = 0x50010000;       // push button, tab stop
-constexpr DWORD kDefaultButton = 0x50010001;
-constexpr DWORD kComboBox = 0x50210103; // sorted drop-down list, vertical scroll bar, tab stop
-constexpr DWORD kListView = 0x50810001; // report view, border, tab stop
-constexpr DWORD kTabStop = 0x00010000;
-// Pop-up, caption, system menu, modal frame, the template's own font.
-constexpr DWORD kModalDialog = 0x80C800C0;
-constexpr DWORD kVisible = 0x10000000;
-constexpr DWORD kAppWindow = 0x00040000;
+// What a user meets in a control beyond its text: whether Tab stops at it, whether it shows
+// its characters masked.
+constexpr unsigned kPlain = 0;
+constexpr unsigned kTabStop = 1;
+constexpr unsigned kMasked = 2;
 
 struct ExpectedControl
 {
-    int id;
     const char* kind;
     const char* text;
-    int x, y, cx, cy;
-    DWORD style;
+    unsigned traits;
 };
 
 struct ExpectedDialog
 {
     unsigned id;
     const char* caption;
-    int x, y, cx, cy;
-    DWORD style;
-    DWORD exStyle;
-    const char* face;
-    int points;
     std::span<const ExpectedControl> controls;
 };
 
 // Template 102, the article window.
 constexpr ExpectedControl kArticleControls[] = {
-    {-1, "label", "文章标题:", 22, 15, 37, 8, kLabel},
-    {1000, "edit", "", 59, 12, 74, 14, kEdit},
-    {-1, "label", "文章内容:", 142, 15, 37, 8, kLabel},
-    {1001, "edit", "", 179, 11, 67, 14, kEdit},
-    {-1, "label", "文章作者:", 23, 40, 37, 8, kLabel},
-    {1002, "edit", "", 59, 35, 73, 14, kEdit},
-    {-1, "label", "文章类别:", 141, 37, 36, 8, kLabel},
-    {1005, "combo box", "", 180, 34, 66, 63, kComboBox},
-    {1006, "list view", "", 16, 66, 289, 93, kListView},
-    {1007, "button", "添加", 29, 169, 50, 14, kButton},
-    {1008, "button", "修改", 89, 169, 50, 14, kButton},
-    {1009, "button", "删除", 149, 170, 50, 14, kButton},
-    {1010, "button", "退出", 207, 170, 50, 14, kButton},
-    {1011, "button", "数据库配置", 263, 170, 50, 14, kButton},
-    {1017, "button", "类别编辑", 263, 35, 50, 14, kButton},
+    {"label", "文章标题:", kPlain},   {"edit", "", kTabStop},
+    {"label", "文章内容:", kPlain},   {"edit", "", kTabStop},
+    {"label", "文章作者:", kPlain},   {"edit", "", kTabStop},
+    {"label", "文章类别:", kPlain},   {"combo box", "", kTabStop},
+    {"list view", "", kTabStop},      {"button", "添加", kTabStop},
+    {"button", "修改", kTabStop},     {"button", "删除", kTabStop},
+    {"button", "退出", kTabStop},     {"button", "数据库配置", kTabStop},
+    {"button", "类别编辑", kTabStop},
 };
 
 // Template 129, the settings window.
 constexpr ExpectedControl kSettingsControls[] = {
-    {1, "button", "确定", 130, 7, 50, 14, kDefaultButton},
-    {2, "button", "取消", 130, 24, 50, 14, kButton},
-    {-1, "label", "服务器名:", 13, 14, 35, 8, kGroupLabel},
-    {1012, "edit", "", 49, 9, 58, 12, kEdit},
-    {-1, "label", "数据库名:", 13, 28, 35, 8, kGroupLabel},
-    {1013, "edit", "", 49, 26, 58, 12, kEdit},
-    {-1, "label", "User:", 14, 42, 19, 8, kGroupLabel},
-    {1014, "edit", "", 49, 42, 58, 12, kEdit},
-    {-1, "label", "Password:", 14, 60, 35, 8, kGroupLabel},
-    {1015, "edit", "", 49, 59, 57, 12, kPasswordEdit},
-    {1016, "button", "测试连接", 130, 42, 50, 14, kButton},
+    {"button", "确定", kTabStop},     {"button", "取消", kTabStop},
+    {"label", "服务器名:", kPlain},   {"edit", "", kTabStop},
+    {"label", "数据库名:", kPlain},   {"edit", "", kTabStop},
+    {"label", "User:", kPlain},       {"edit", "", kTabStop},
+    {"label", "Password:", kPlain},   {"edit", "", kTabStop | kMasked},
+    {"button", "测试连接", kTabStop},
 };
 
 // Template 130, the category editor.
 constexpr ExpectedControl kCategoryControls[] = {
-    {-1, "label", "类别名称", 18, 59, 33, 8, kGroupLabel},
-    {1018, "button", "添加", 16, 76, 50, 14, kButton},
-    {1019, "edit", "", 54, 57, 40, 12, kEdit},
-    {1017, "button", "编辑", 72, 76, 50, 14, kButton},
-    {1021, "button", "删除", 130, 76, 50, 14, kButton},
-    {1022, "list view", "List1", 13, 2, 129, 53, kListView},
+    {"label", "类别名称", kPlain}, {"button", "添加", kTabStop}, {"edit", "", kTabStop},
+    {"button", "编辑", kTabStop},  {"button", "删除", kTabStop}, {"list view", "List1", kTabStop},
 };
 
 const ExpectedDialog kDialogs[] = {
-    {102, "Quillory", 0, 0, 320, 200, kModalDialog | kVisible, kAppWindow, "宋体", 9,
-     kArticleControls},
-    {129, "对话", 0, 0, 187, 94, kModalDialog, 0, "System", 10, kSettingsControls},
-    {130, "对话", 0, 0, 187, 94, kModalDialog, 0, "System", 10, kCategoryControls},
+    {102, "Quillory", kArticleControls},
+    {129, "对话", kSettingsControls},
+    {130, "对话", kCategoryControls},
 };
 
 const ExpectedDialog& expectedDialog(unsigned id)
@@ -120,35 +87,20 @@ const ExpectedDialog& expectedDialog(unsigned id)
     qFatal("no dialog %u in the test's table", id);
 }
 
-const char* kindName(ControlKind kind)
+// The kind of control a user sees in the widget.
+const char* kindOf(const QWidget* widget)
 {
-    switch (kind) {
-    case ControlKind::Static:
+    if (qobject_cast<const QLabel*>(widget))
         return "label";
-    case ControlKind::Edit:
+    if (qobject_cast<const QLineEdit*>(widget))
         return "edit";
-    case ControlKind::Button:
+    if (qobject_cast<const QPushButton*>(widget))
         return "button";
-    case ControlKind::ComboBox:
+    if (qobject_cast<const QComboBox*>(widget))
         return "combo box";
-    case ControlKind::ListView:
+    if (qobject_cast<const QAbstractItemView*>(widget))
         return "list view";
-    }
     return "?";
-}
-
-QString describe(int id, const char* kind, const char* text, int x, int y, int cx, int cy,
-                 DWORD style)
-{
-    return QString("%1 %2 \"%3\" at %4,%5 size %6x%7 style 0x%8")
-        .arg(id)
-        .arg(kind)
-        .arg(QString::fromUtf8(text))
-        .arg(x)
-        .arg(y)
-        .arg(cx)
-        .arg(cy)
-        .arg(style, 8, 16, QChar('0'));
 }
 
 QString textOf(QWidget* widget)
@@ -176,8 +128,8 @@ class TestDialogLayout : public QObject
 
 private slots:
     void cleanup();
-    void templates_data();
-    void templates();
+    void controls_data();
+    void controls();
     void layout_data();
     void layout();
     void pixelRectangles_data();
@@ -194,7 +146,7 @@ void TestDialogLayout::cleanup()
     QCOMPARE(m_boxes.lines, QStringList());
 }
 
-void TestDialogLayout::templates_data()
+void TestDialogLayout::controls_data()
 {
     QTest::addColumn<unsigned>("id");
     QTest::newRow("article window, 102") << 102u;
@@ -202,32 +154,26 @@ void TestDialogLayout::templates_data()
     QTest::newRow("category editor, 130") << 130u;
 }
 
-void TestDialogLayout::templates()
+// Each control on screen is of the kind its template names, and a password field masks what
+// is typed into it.
+void TestDialogLayout::controls()
 {
     QFETCH(unsigned, id);
     const ExpectedDialog& expected = expectedDialog(id);
-    const DialogTemplate* found = FindDialogTemplate(id);
-    QVERIFY(found != nullptr);
-    const DialogTemplate& plan = *found;
+    CWinApp app;
+    CDialog dialog(id);
+    dialog.Create();
 
-    QCOMPARE(plan.id, UINT(expected.id));
-    QCOMPARE(QString::fromUtf8(plan.caption), QString::fromUtf8(expected.caption));
-    QCOMPARE(QList<int>({plan.x, plan.y, plan.cx, plan.cy}),
-             QList<int>({expected.x, expected.y, expected.cx, expected.cy}));
-    QCOMPARE(plan.style, expected.style);
-    QCOMPARE(plan.exStyle, expected.exStyle);
-    QCOMPARE(QString::fromUtf8(plan.fontFace), QString::fromUtf8(expected.face));
-    QCOMPARE(plan.pointSize, expected.points);
-
-    QStringList controls;
-    for (const ControlTemplate& control : plan.controls)
-        controls << describe(control.id, kindName(control.kind), control.text, control.x, control.y,
-                             control.cx, control.cy, control.style);
-    QStringList expectedControls;
+    QStringList kinds;
+    for (QWidget* widget : controlsOf(dialog)) {
+        const auto* edit = qobject_cast<QLineEdit*>(widget);
+        kinds << QString(kindOf(widget)) +
+                     (edit && edit->echoMode() == QLineEdit::Password ? ", masked" : "");
+    }
+    QStringList expectedKinds;
     for (const ExpectedControl& control : expected.controls)
-        expectedControls << describe(control.id, control.kind, control.text, control.x, control.y,
-                                     control.cx, control.cy, control.style);
-    QCOMPARE(controls, expectedControls);
+        expectedKinds << QString(control.kind) + (control.traits & kMasked ? ", masked" : "");
+    QCOMPARE(kinds, expectedKinds);
 }
 
 void TestDialogLayout::layout_data()
@@ -278,7 +224,7 @@ void TestDialogLayout::layout()
             std::string_view(control.kind) != "combo box")
             QCOMPARE(textOf(widget), QString::fromUtf8(control.text));
         QVERIFY(widget->isVisible());
-        if (control.style & kTabStop)
+        if (control.traits & kTabStop)
             tabStops << widget;
         else
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
@@ -368,5 +314,5 @@ void TestDialogLayout::centredOnScreenOrOverOwner()
     app.m_pMainWnd = nullptr;
 }
 
-QTEST_MAIN(TestDialogLayout)
+QUILLORY_TEST_MAIN(TestDialogLayout)
 #include "tst_dialoglayout.moc"

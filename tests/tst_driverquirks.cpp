@@ -5,7 +5,9 @@
 #include <QTest>
 
 #include "DriverQuirks.h"
+#include "EnvironmentValue.h"
 #include "ErrorOf.h"
+#include "TestRun.h"
 
 class TestDriverQuirks : public QObject
 {
@@ -187,5 +189,5 @@ void TestDriverQuirks::freeTdsIsGivenTheServerAsASectionFirst()
     QCOMPARE(strings, expected);
 }
 
-QTEST_GUILESS_MAIN(TestDriverQuirks)
+QUILLORY_TEST_GUILESS_MAIN(TestDriverQuirks)
 #include "tst_driverquirks.moc"

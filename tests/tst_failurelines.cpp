@@ -24,6 +24,7 @@
 #include "DataProtection.h"
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "LogRecorder.h"
@@ -34,6 +35,7 @@
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
+#include "TestRun.h"
 #include "UserKeyFile.h"
 
 namespace {
@@ -42,23 +44,39 @@ namespace {
 constexpr const char* kPassword = "Pw-never-logged-4711";
 const char* const kConnectInChild = "--connect";
 
-bool onSqlite()
-{
-    return CurrentEngine() == Engine::Sqlite;
-}
-
 // A start-up that fails at the driver: on SQLite a database in a folder that does not exist,
 // on the servers a login with the wrong password.
 void writeFailingSettings(ScratchDatabase& db)
 {
     const CString database = db.database;
     const CString password = db.password;
-    if (onSqlite())
-        db.database = "/nonexistent/folder/none.db";
+    if (ThisEngine().file)
+        db.database = ThisEngine().missingDatabase;
     db.password = kPassword;
     db.writeSettingsFile(ProgramFolder());
     db.database = database;
     db.password = password;
+}
+
+QString settingsFile()
+{
+    return QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+}
+
+// Removes the settings file, or a folder in its place, as the test ends.
+[[nodiscard]] auto removingSettingsFile()
+{
+    return qScopeGuard([] {
+        QFile::remove(settingsFile());
+        QDir().rmdir(settingsFile());
+    });
+}
+
+// The user's key exists already, as after any earlier save.
+bool makeUsersKey()
+{
+    std::string sealed;
+    return ProtectUserData("make the key", sealed);
 }
 
 // The child's side: start-up's connection step alone, its box answered.
@@ -96,24 +114,9 @@ protected:
 // What the component says when start-up's settings fail at the driver.
 QString refusedConnection(const ScratchDatabase& db)
 {
-    const QString user = QString::fromStdString(db.user.str());
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
-    case Engine::PostgreSql:
-        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
-               "on socket \"" +
-               QString::fromStdString(db.server.str()) +
-               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
-               user + "\"";
-    case Engine::SqlServer:
-        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
-               "Server]Login failed for user '" +
-               user +
-               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
-               "data source";
-    }
-    return {};
+    return QString(ThisEngine().refusedConnectionLine)
+        .replace("{server}", QString::fromStdString(db.server.str()))
+        .replace("{user}", QString::fromStdString(db.user.str()));
 }
 
 // What the component says of a statement that the database refused, as the driver wrote it.
@@ -121,15 +124,8 @@ QString refusedConnection(const ScratchDatabase& db)
 QString refusedStatement(const char* sqlite, const char* postgresql, const QString& sqlServer)
 {
     const QString start = "_com_error: 0x80040E14; SQLSTATE ";
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return start + "HY000, " + sqlite;
-    case Engine::PostgreSql:
-        return start + postgresql + "; Error while executing the query";
-    case Engine::SqlServer:
-        return start + sqlServer;
-    }
-    return {};
+    return PerEngine(start + "HY000, " + sqlite,
+                     start + postgresql + "; Error while executing the query", start + sqlServer);
 }
 
 // The refusal of a change by a constraint of SQL Server's, in the scratch database.
@@ -160,10 +156,14 @@ private slots:
     void categoryCommandFailure();
     void duplicateTestFailure();
     void loadFailuresAtOpening();
-    void markedRowCommandFailure_data();
-    void markedRowCommandFailure();
-    void settingsSaveFailure_data();
-    void settingsSaveFailure();
+    void categoryEditFailure();
+    void articleDeleteFailure();
+    void modifyWithoutSharedRecordsetFailure();
+    void saveWithoutUsableKeyFailure();
+    void saveAtFileSizeLimitFailure();
+    void saveToReadOnlyFileFailure();
+    void saveToFolderInTheFilesPlaceFailure();
+    void saveToFileLongerThanWhatIsReadFailure();
     void connectionTestFailure();
     void handlerFailure();
     void loggingRulesSwitchAnAreaOff_data();
@@ -172,6 +172,9 @@ private slots:
 private:
     // The password of the database the test runs on, which its settings file holds.
     void keepSecret(const CString& password);
+    // Saves the settings window with the password typed, under a file-size limit of that many
+    // bytes (none at 0): the save fails with its box and one line, which ends with why.
+    void verifySaveFailsWithLine(const QString& why, int sizeLimit = 0);
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<LogRecorder> m_log;
@@ -182,7 +185,7 @@ void TestFailureLines::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
-    QFile::remove(QString::fromStdString(ProgramFolder().str()) + "Login.ini");
+    QFile::remove(settingsFile());
     m_secrets = {kPassword};
     m_log = std::make_unique<LogRecorder>();
 }
@@ -220,7 +223,7 @@ void TestFailureLines::startupFailure()
 // Start-up goes on with every default, and says why.
 void TestFailureLines::settingsFileTooLongToRead()
 {
-    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
+    const QString file = settingsFile();
     WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') +
                              "\nPWD=" + kPassword + "\n");
     MessageBoxRecorder boxes;
@@ -298,7 +301,7 @@ void TestFailureLines::categoryCommandFailure()
     ScratchDatabase& db = fixture.db();
     keepSecret(db.password);
     db.addArticle("title", "content", "author", db.addCategory("in use"));
-    if (onSqlite())
+    if (!ThisEngine().addsConstraints)
         db.execute("CREATE TRIGGER NameRefused BEFORE INSERT ON Category "
                    "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name refused'); "
                    "END");
@@ -374,7 +377,7 @@ void TestFailureLines::loadFailuresAtOpening()
     // The SQLite driver, told to step as rows are read, finds that the table is gone only when
     // the first row of the query it prepared before is read: a failure of reading (E_FAIL).
     QString listGone = gone;
-    if (onSqlite())
+    if (ThisEngine().findsMissingTableOnReading)
         listGone.replace("0x80040E14", "0x80004005");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + listGone,
@@ -383,84 +386,52 @@ void TestFailureLines::loadFailuresAtOpening()
              QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + gone}));
 }
 
-void TestFailureLines::markedRowCommandFailure_data()
+// The database refuses the category's new name under 编辑.
+void TestFailureLines::categoryEditFailure()
 {
-    QTest::addColumn<QString>("command");
-    QTest::newRow("删除 of an article") << "CQuilloryDlg::OnDelete";
-    QTest::newRow("编辑 of a category") << "CCategoryDlg::OnEdit";
-    QTest::newRow("修改 without a shared recordset") << "no recordset";
+    CategoryEditorFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    if (!ThisEngine().addsConstraints)
+        db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
+                   "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
+                   "refused'); END");
+    else
+        db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
+                   "CHECK (CategoryName <> 'refused')");
+    fixture.openOn({"k"});
+    fixture.clickRow(0);
+    fixture.typeName("refused");
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_CATEGORY_EDIT);
+    QCOMPARE(m_log->lines("quillory.categories"),
+             QStringList({"quillory.categories: CCategoryDlg::OnEdit failed: " +
+                          refusedStatement("native error 19: [SQLite]name refused (19)",
+                                           "23514, native error 1: ERROR: new row for "
+                                           "relation \"category\" violates check constraint "
+                                           "\"namerefused\" DETAIL: Failing row contains (1, "
+                                           "refused).",
+                                           sqlServerConflict(db, "UPDATE", "CHECK", "NameRefused",
+                                                             "Category", "CategoryName"))}));
 }
 
-// The article table is gone under 删除; the database refuses the category's new name; or
-// start-up made no shared recordset, under a list that shows a row all the same.
-void TestFailureLines::markedRowCommandFailure()
+// The article table is gone under 删除.
+void TestFailureLines::articleDeleteFailure()
 {
-    QFETCH(QString, command);
-    if (command == "CCategoryDlg::OnEdit") {
-        CategoryEditorFixture fixture;
-        ScratchDatabase& db = fixture.db();
-        keepSecret(db.password);
-        if (onSqlite())
-            db.execute("CREATE TRIGGER NameRefused BEFORE UPDATE OF CategoryName ON Category "
-                       "WHEN NEW.CategoryName = 'refused' BEGIN SELECT RAISE(ABORT, 'name "
-                       "refused'); END");
-        else
-            db.execute("ALTER TABLE Category ADD CONSTRAINT NameRefused "
-                       "CHECK (CategoryName <> 'refused')");
-        fixture.openOn({"k"});
-        fixture.clickRow(0);
-        fixture.typeName("refused");
-        fixture.boxes().answerNext(IDYES);
-        fixture.clickButton(IDC_BUTTON_CATEGORY_EDIT);
-        QCOMPARE(
-            m_log->lines("quillory.categories"),
-            QStringList({"quillory.categories: CCategoryDlg::OnEdit failed: " +
-                         refusedStatement("native error 19: [SQLite]name refused (19)",
-                                          "23514, native error 1: ERROR: new row for "
-                                          "relation \"category\" violates check constraint "
-                                          "\"namerefused\" DETAIL: Failing row contains (1, "
-                                          "refused).",
-                                          sqlServerConflict(db, "UPDATE", "CHECK", "NameRefused",
-                                                            "Category", "CategoryName"))}));
-        return;
-    }
     ArticleWindowFixture fixture;
     ScratchDatabase& db = fixture.db();
     keepSecret(db.password);
     db.addArticle("title", "content", "author", db.addCategory("k"));
-    if (command == "no recordset") {
-        fixture.connectToMissingDatabase();
-        fixture.open();
-        fixture.window().m_listArticles.InsertItem(0, "1");
-        QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
-    } else {
-        fixture.connect();
-        fixture.open();
-        db.renameTable("Article", "Away");
-    }
+    fixture.connect();
+    fixture.open();
+    db.renameTable("Article", "Away");
     fixture.setEditText(IDC_EDIT_TITLE, "t");
     fixture.setEditText(IDC_EDIT_CONTENT, "c");
     fixture.setEditText(IDC_EDIT_AUTHOR, "a");
     fixture.clickRow(0);
     fixture.boxes().answerNext(IDYES);
-    fixture.clickButton(command == "no recordset" ? IDC_BUTTON_MODIFY : IDC_BUTTON_DELETE);
+    fixture.clickButton(IDC_BUTTON_DELETE);
 
-    if (command == "no recordset") {
-        // Start-up's cause, repeated.
-        const QStringList startup = m_log->lines("quillory.startup");
-        QCOMPARE(startup.size(), 1);
-        const QString none = "there is no connection: the connection at start failed: " +
-                             startup[0].section(" failed: ", 1);
-        QCOMPARE(m_log->lines("quillory.articles"),
-                 QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: "
-                              "_com_error: 0x80004003: " +
-                                  none,
-                              "quillory.articles: CQuilloryDlg::LoadCategories failed: "
-                              "_com_error: 0x80004003: " +
-                                  none,
-                              "quillory.articles: CQuilloryDlg::OnModify failed: " + none}));
-        return;
-    }
     db.renameTable("Away", "Article");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::OnDelete failed: " +
@@ -471,45 +442,41 @@ void TestFailureLines::markedRowCommandFailure()
                                            "object name 'Article'.")}));
 }
 
-void TestFailureLines::settingsSaveFailure_data()
+// Start-up made no shared recordset, under a list that shows a row all the same: 修改 says so.
+void TestFailureLines::modifyWithoutSharedRecordsetFailure()
 {
-    QTest::addColumn<QString>("fault");
-    // After "cannot write <file>": the system's word for why.
-    QTest::addColumn<QString>("why");
-    QTest::newRow("no usable key") << "key"
-                                   << "";
-    QTest::newRow("a file-size limit") << "size"
-                                       << " (File too large)";
-    QTest::newRow("a read-only file") << "read-only"
-                                      << " (Permission denied)";
-    QTest::newRow("a folder in the file's place") << "folder"
-                                                  << " (Is a directory)";
-    QTest::newRow("a file longer than what is read") << "long"
-                                                     << " (File too large)";
+    ArticleWindowFixture fixture;
+    ScratchDatabase& db = fixture.db();
+    keepSecret(db.password);
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    fixture.connectToMissingDatabase();
+    fixture.open();
+    fixture.window().m_listArticles.InsertItem(0, "1");
+    QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
+    fixture.setEditText(IDC_EDIT_TITLE, "t");
+    fixture.setEditText(IDC_EDIT_CONTENT, "c");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "a");
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_MODIFY);
+
+    // Start-up's cause, repeated.
+    const QStringList startup = m_log->lines("quillory.startup");
+    QCOMPARE(startup.size(), 1);
+    const QString none = "there is no connection: the connection at start failed: " +
+                         startup[0].section(" failed: ", 1);
+    QCOMPARE(m_log->lines("quillory.articles"),
+             QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: "
+                          "_com_error: 0x80004003: " +
+                              none,
+                          "quillory.articles: CQuilloryDlg::LoadCategories failed: "
+                          "_com_error: 0x80004003: " +
+                              none,
+                          "quillory.articles: CQuilloryDlg::OnModify failed: " + none}));
 }
 
-void TestFailureLines::settingsSaveFailure()
+void TestFailureLines::verifySaveFailsWithLine(const QString& why, int sizeLimit)
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, why);
-    const QString file = QString::fromStdString(ProgramFolder().str()) + "Login.ini";
-    const auto removeFile = qScopeGuard([&] {
-        QFile::remove(file);
-        QDir().rmdir(file);
-    });
-    std::string sealed;
-    QVERIFY(ProtectUserData("make the key", sealed));
-    // A key that others may read is no key.
-    if (fault == "key")
-        QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
-    if (fault == "read-only") {
-        WriteFileBytes(file, "[DatabaseConfig]\n");
-        QCOMPARE(chmod(QFile::encodeName(file).constData(), 0444), 0);
-    }
-    if (fault == "folder")
-        QVERIFY(QDir().mkdir(file));
-    if (fault == "long")
-        WriteFileBytes(file, "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') + "\n");
     MessageBoxRecorder boxes;
     CDatabaseConfigDlg window;
     window.Create();
@@ -518,20 +485,59 @@ void TestFailureLines::settingsSaveFailure()
     QTest::keyClicks(&password, kPassword);
     {
         std::optional<FileSizeLimit> fullDisk;
-        if (fault == "size")
-            fullDisk.emplace(16);
+        if (sizeLimit > 0)
+            fullDisk.emplace(sizeLimit);
         ClickDialogControl(window, IDOK);
     }
 
     QCOMPARE(boxes.lines, QStringList({"tst_failurelines | 配置保存失败 | exclamation | OK | "
                                        "owner: CDatabaseConfigDlg"}));
-    const QString start = "quillory.settings: CDatabaseConfigDlg::OnOK failed: ";
-    const QStringList expected = fault == "key"
-                                     ? QStringList({start + "no usable key in " + m_config->path() +
-                                                    "/Quillory/user.key to protect the password: "
-                                                    "others may read or write it"})
-                                     : QStringList({start + "cannot write " + file + why});
-    QCOMPARE(m_log->lines("quillory.settings"), expected);
+    QCOMPARE(m_log->lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: " + why}));
+}
+
+// A key that others may read is no key.
+void TestFailureLines::saveWithoutUsableKeyFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    QCOMPARE(chmod(UserKeyPath().c_str(), 0644), 0);
+    verifySaveFailsWithLine("no usable key in " + m_config->path() +
+                            "/Quillory/user.key to protect the password: "
+                            "others may read or write it");
+}
+
+// After "cannot write <file>": the system's word for why.
+void TestFailureLines::saveAtFileSizeLimitFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (File too large)", 16);
+}
+
+void TestFailureLines::saveToReadOnlyFileFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    WriteFileBytes(settingsFile(), "[DatabaseConfig]\n");
+    QCOMPARE(chmod(QFile::encodeName(settingsFile()).constData(), 0444), 0);
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (Permission denied)");
+}
+
+void TestFailureLines::saveToFolderInTheFilesPlaceFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    QVERIFY(QDir().mkdir(settingsFile()));
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (Is a directory)");
+}
+
+void TestFailureLines::saveToFileLongerThanWhatIsReadFailure()
+{
+    const auto removeFile = removingSettingsFile();
+    QVERIFY(makeUsersKey());
+    WriteFileBytes(settingsFile(), "[DatabaseConfig]\nServer=" + QByteArray(9 << 20, 'x') + "\n");
+    verifySaveFailsWithLine("cannot write " + settingsFile() + " (File too large)");
 }
 
 void TestFailureLines::connectionTestFailure()
@@ -575,18 +581,19 @@ void TestFailureLines::handlerFailure()
 void TestFailureLines::loggingRulesSwitchAnAreaOff_data()
 {
     QTest::addColumn<QString>("rules");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("no rules") << "" << true;
-    QTest::newRow("start-up's lines off") << "quillory.startup=false" << false;
-    QTest::newRow("every area's lines off") << "quillory.*=false" << false;
-    QTest::newRow("another area's lines off") << "quillory.articles=false" << true;
+    // How many lines start-up's failure writes.
+    QTest::addColumn<int>("written");
+    QTest::newRow("no rules") << "" << 1;
+    QTest::newRow("start-up's lines off") << "quillory.startup=false" << 0;
+    QTest::newRow("every area's lines off") << "quillory.*=false" << 0;
+    QTest::newRow("another area's lines off") << "quillory.articles=false" << 1;
 }
 
 // The rules are read once, as a process starts: the program's connection step runs in a child.
 void TestFailureLines::loggingRulesSwitchAnAreaOff()
 {
     QFETCH(QString, rules);
-    QFETCH(bool, written);
+    QFETCH(int, written);
     ScratchDatabase db;
     keepSecret(db.password);
     writeFailingSettings(db);
@@ -602,10 +609,10 @@ void TestFailureLines::loggingRulesSwitchAnAreaOff()
 
     const QString output = QString::fromUtf8(child.readAllStandardError());
     const QStringList lines = output.split('\n').filter(QRegularExpression("^quillory\\."));
-    QCOMPARE(lines.size(), written ? 1 : 0);
-    if (written)
-        QVERIFY2(lines[0].startsWith("quillory.startup: CQuilloryApp::ConnectDatabase failed: "),
-                 qPrintable(lines[0]));
+    QCOMPARE(lines.size(), written);
+    for (const QString& line : lines)
+        QVERIFY2(line.startsWith("quillory.startup: CQuilloryApp::ConnectDatabase failed: "),
+                 qPrintable(line));
     for (const QString& secret : m_secrets)
         QVERIFY(!output.contains(secret));
 }
@@ -616,7 +623,7 @@ int main(int argc, char** argv)
         return connectInChild(argc, argv);
     QApplication application(argc, argv);
     TestFailureLines test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_failurelines.moc"

@@ -8,9 +8,11 @@
 #include <QTest>
 
 #include "AdoConnectionImpl.h"
+#include "EngineFacts.h"
 #include "ResultReader.h"
 #include "ScratchDatabase.h"
 #include "StatementRunner.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -89,9 +91,8 @@ void TestFetchModes::everyWayReadsTheSameRows()
         QCOMPARE(readRows(connection, way, sql), expected);
     // FreeTDS allows SQLGetData on no bound column; on one, it would go on after what the
     // column's buffer took rather than start the value again.
-    QCOMPARE(connection->impl().fetchMode, CurrentEngine() == Engine::SqlServer
-                                               ? FetchMode::GetDataOnly
-                                               : FetchMode::BoundColumns);
+    QCOMPARE(connection->impl().fetchMode,
+             ThisEngine().getsDataOnlyUnbound ? FetchMode::GetDataOnly : FetchMode::BoundColumns);
     QVERIFY(readRows(connection, {FetchMode::GetDataOnly, {}},
                      "UPDATE Category SET CategoryName = CategoryName")
                 .empty());
@@ -123,5 +124,5 @@ void TestFetchModes::longTextsAnywhereInABlockComeWhole()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFetchModes)
+QUILLORY_TEST_GUILESS_MAIN(TestFetchModes)
 #include "tst_fetchmodes.moc"

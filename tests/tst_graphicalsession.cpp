@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestRun.h"
+
 namespace {
 
 // What the program prints when it has nothing to open its windows on.
@@ -79,5 +81,5 @@ void TestGraphicalSession::start()
     QCOMPARE(program.exitCode(), status);
 }
 
-QTEST_MAIN(TestGraphicalSession)
+QUILLORY_TEST_MAIN(TestGraphicalSession)
 #include "tst_graphicalsession.moc"

@@ -17,6 +17,7 @@
 #include "NativeWidget.h"
 #include "ProgramRegistration.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -206,5 +207,5 @@ void TestHandlerFailure::anotherProgramGivesItsOwnReport()
                                        "failed: std::runtime_error: handler failed"}));
 }
 
-QTEST_MAIN(TestHandlerFailure)
+QUILLORY_TEST_MAIN(TestHandlerFailure)
 #include "tst_handlerfailure.moc"

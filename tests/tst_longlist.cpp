@@ -14,6 +14,7 @@
 #include "ArticleWindowFixture.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -24,14 +25,9 @@ constexpr int kArticles = 20000;
 void fillArticles(ScratchDatabase& db)
 {
     db.addCategory("Only");
-    if (CurrentEngine() != Engine::PostgreSql)
-        db.fill("INSERT INTO Article (Title, Body, Author, CategoryId) "
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                "SELECT 'Title ' || i, 'Body ' || i, 'Author ' || i, 1 FROM n");
-    else
-        db.execute("INSERT INTO Article (Title, Body, Author, CategoryId) "
-                   "SELECT 'Title ' || i, 'Body ' || i, 'Author ' || i, 1 "
-                   "FROM generate_series(1, 20000) AS i");
+    db.fill("INSERT INTO Article (Title, Body, Author, CategoryId) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "SELECT 'Title ' || i, 'Body ' || i, 'Author ' || i, 1 FROM n");
 }
 
 // As a user who drags the scroll bar's handle down past its end.
@@ -140,5 +136,5 @@ void TestLongList::clickPicksTheLastRowAfterScrolling()
     verifyLastRowPicked();
 }
 
-QTEST_MAIN(TestLongList)
+QUILLORY_TEST_MAIN(TestLongList)
 #include "tst_longlist.moc"

@@ -16,6 +16,7 @@
 #include "OverrideCursor.h"
 #include "QuilloryDlg.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WaitCursor.h"
 #include "WinApp.h"
 
@@ -291,5 +292,5 @@ void TestMessageBox::boxShowsArrowOverWaitCursor()
     QCOMPARE(shown.overrideCursor, QString("none"));
 }
 
-QTEST_MAIN(TestMessageBox)
+QUILLORY_TEST_MAIN(TestMessageBox)
 #include "tst_messagebox.moc"

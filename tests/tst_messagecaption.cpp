@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "MessageBox.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -119,5 +120,5 @@ void TestMessageCaption::captionInTheTitleFont()
              qPrintable(QString("%1 wide, %2 needed").arg(shown.box).arg(needed)));
 }
 
-QTEST_MAIN(TestMessageCaption)
+QUILLORY_TEST_MAIN(TestMessageCaption)
 #include "tst_messagecaption.moc"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ModuleFileName.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -86,5 +87,5 @@ void TestModuleFileName::noRoomTouchesNothing()
     QCOMPARE(QByteArray(buffer, 4), QByteArray("XXXX"));
 }
 
-QTEST_GUILESS_MAIN(TestModuleFileName)
+QUILLORY_TEST_GUILESS_MAIN(TestModuleFileName)
 #include "tst_modulefilename.moc"

@@ -14,6 +14,7 @@
 
 #include "PasswordSetting.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -98,5 +99,5 @@ void TestPasswordWipe::savedAndReadPasswordLeavesNoCopyInFreedMemory()
     QCOMPARE(g_freedWithPassword.load(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPasswordWipe)
+QUILLORY_TEST_GUILESS_MAIN(TestPasswordWipe)
 #include "tst_passwordwipe.moc"

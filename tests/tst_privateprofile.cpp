@@ -13,6 +13,7 @@
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "PrivateProfile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -355,5 +356,5 @@ void TestPrivateProfile::commitSaysWhyItFailed()
     QCOMPARE(ReadFileBytes(m_path), old);
 }
 
-QTEST_GUILESS_MAIN(TestPrivateProfile)
+QUILLORY_TEST_GUILESS_MAIN(TestPrivateProfile)
 #include "tst_privateprofile.moc"

@@ -7,6 +7,7 @@
 
 #include "DecimalCommaLocale.h"
 #include "RowId.h"
+#include "TestRun.h"
 
 class TestRowId : public QObject
 {
@@ -89,5 +90,5 @@ void TestRowId::truncation()
     QCOMPARE(TruncateToInt32(value), integer);
 }
 
-QTEST_GUILESS_MAIN(TestRowId)
+QUILLORY_TEST_GUILESS_MAIN(TestRowId)
 #include "tst_rowid.moc"

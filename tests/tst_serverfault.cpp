@@ -15,16 +15,19 @@
 #include <QTimer>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "CategoryDlg.h"
 #include "CategoryEditorFixture.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "PrivateServer.h"
 #include "Quillory.h"
 #include "Resource.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ class ServerUnderTest
 public:
     ServerUnderTest()
     {
-        if (CurrentEngine() == Engine::PostgreSql)
+        if (ThisEngine().privateServer)
             m_postgreSql = std::make_unique<PrivateServer>();
     }
 
@@ -66,17 +69,6 @@ public:
 private:
     std::unique_ptr<PrivateServer> m_postgreSql;
 };
-
-// A box of the window of the class given, which owns it.
-QString appBox(const char* text, const char* owner)
-{
-    return QString("tst_serverfault | %1 | exclamation | OK | owner: %2").arg(text, owner);
-}
-
-QString question(const char* text, const char* owner)
-{
-    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
-}
 
 void clickListRow(const CListCtrl& list, int row)
 {
@@ -263,15 +255,15 @@ void TestServerFault::articleCommandsReportTheFault_data()
     for (const bool crash : {false, true}) {
         const QString how = crash ? "crashed" : "stopped";
         QTest::newRow(qPrintable("添加, server " + how))
-            << crash << int(IDC_BUTTON_ADD) << QStringList({appBox("操作失败", "CQuilloryDlg")});
+            << crash << int(IDC_BUTTON_ADD) << QStringList({AppBox("操作失败", "CQuilloryDlg")});
         QTest::newRow(qPrintable("修改, confirmed, server " + how))
             << crash << int(IDC_BUTTON_MODIFY)
-            << QStringList({question("确实要修改数据吗?", "CQuilloryDlg"),
-                            appBox("操作失败", "CQuilloryDlg")});
+            << QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                            AppBox("操作失败", "CQuilloryDlg")});
         QTest::newRow(qPrintable("删除, confirmed, server " + how))
             << crash << int(IDC_BUTTON_DELETE)
-            << QStringList({question("确实要删除数据吗?", "CQuilloryDlg"),
-                            appBox("操作失败", "CQuilloryDlg")});
+            << QStringList({Question("确实要删除数据吗?", "CQuilloryDlg"),
+                            AppBox("操作失败", "CQuilloryDlg")});
     }
 }
 
@@ -295,7 +287,7 @@ void TestServerFault::articleCommandsReportTheFault()
     QCOMPARE(window().m_listArticles.GetSelectionMark(), 0);
     // The program goes on: the next command meets the same fault and says so again.
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({appBox("操作失败", "CQuilloryDlg")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({AppBox("操作失败", "CQuilloryDlg")}));
     verifyAfterRestart();
 }
 
@@ -304,16 +296,16 @@ void TestServerFault::categoryCommandsReportTheFault_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("添加") << int(IDC_BUTTON_CATEGORY_ADD)
-                          << QStringList({appBox("出错", "CCategoryDlg"),
-                                          appBox("添加失败,已存在相同项", "CCategoryDlg")});
+                          << QStringList({AppBox("出错", "CCategoryDlg"),
+                                          AppBox("添加失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("编辑, confirmed")
         << int(IDC_BUTTON_CATEGORY_EDIT)
-        << QStringList({question("确实要修改数据吗?", "CCategoryDlg"),
-                        appBox("出错", "CCategoryDlg"),
-                        appBox("更新失败,已存在相同项", "CCategoryDlg")});
+        << QStringList({Question("确实要修改数据吗?", "CCategoryDlg"),
+                        AppBox("出错", "CCategoryDlg"),
+                        AppBox("更新失败,已存在相同项", "CCategoryDlg")});
     QTest::newRow("删除, confirmed") << int(IDC_BUTTON_CATEGORY_DELETE)
-                                     << QStringList({question("确实要删除数据吗?", "CCategoryDlg"),
-                                                     appBox("操作失败", "CCategoryDlg")});
+                                     << QStringList({Question("确实要删除数据吗?", "CCategoryDlg"),
+                                                     AppBox("操作失败", "CCategoryDlg")});
 }
 
 // The editor was opened while the server ran, so its list holds the rows to act on.
@@ -337,7 +329,7 @@ void TestServerFault::categoryCommandsReportTheFault()
     QCOMPARE(name.text(), QString("未存的类别"));
     QCOMPARE(joined(ListCells(list, 2)), QStringList({"1 | 诗歌", "2 | 散文"}));
     QCOMPARE(list.GetSelectionMark(), 1);
-    QVERIFY(NativeWidget(editor)->isVisible());
+    QVERIFY(IsShown(editor));
     editor.EndDialog(IDCANCEL);
     verifyAfterRestart();
 }
@@ -363,9 +355,9 @@ void TestServerFault::editorOpenedAfterTheFaultReportsIt()
     m_fixture->clickButton(IDC_BUTTON_CATEGORY_EDIT);
 
     QCOMPARE(seen,
-             QStringList({appBox("数据加载失败", "CCategoryDlg"), appBox("出错", "CCategoryDlg"),
-                          appBox("添加失败,已存在相同项", "CCategoryDlg"),
-                          appBox("请选择一条信息", "CCategoryDlg")}));
+             QStringList({AppBox("数据加载失败", "CCategoryDlg"), AppBox("出错", "CCategoryDlg"),
+                          AppBox("添加失败,已存在相同项", "CCategoryDlg"),
+                          AppBox("请选择一条信息", "CCategoryDlg")}));
     QCOMPARE(listed, QStringList());
     QCOMPARE(name, QString("未存的类别"));
     QCOMPARE(GetActiveDialog(), &window());
@@ -396,7 +388,7 @@ void TestServerFault::settingsTestReportsTheFault()
     m_fixture->clickButton(IDC_BUTTON_DATABASE_CONFIG);
 
     QCOMPARE(seen,
-             QStringList({appBox("请检查系统配置信息,数据库连接失败!", "CDatabaseConfigDlg")}));
+             QStringList({AppBox("请检查系统配置信息,数据库连接失败!", "CDatabaseConfigDlg")}));
     QCOMPARE(shown, settings);
     QCOMPARE(GetActiveDialog(), &window());
     QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
@@ -415,13 +407,13 @@ void TestServerFault::serverBackIsMetAtTheNextStart()
     m_fixture->clickButton(IDC_BUTTON_DELETE);
 
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({appBox("操作失败", "CQuilloryDlg"),
-                          question("确实要删除数据吗?", "CQuilloryDlg"),
-                          appBox("操作失败", "CQuilloryDlg")}));
+             QStringList({AppBox("操作失败", "CQuilloryDlg"),
+                          Question("确实要删除数据吗?", "CQuilloryDlg"),
+                          AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(DialogEditTexts(window(), kArticleEdits), kTyped);
     QCOMPARE(joined(m_fixture->rows()), kListedBefore);
     verifyAfterProgramRestart();
 }
 
-QTEST_MAIN(TestServerFault)
+QUILLORY_TEST_MAIN(TestServerFault)
 #include "tst_serverfault.moc"

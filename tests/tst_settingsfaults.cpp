@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "Quillory.h"
 #include "SettingsFile.h"
 #include "SettingWrite.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -171,8 +173,10 @@ private slots:
     void cleanup();
     void programPathLongerThan260Bytes();
     void programPathLongerThanAnyPath();
-    void settingsFileThatIsNoFile_data();
-    void settingsFileThatIsNoFile();
+    void settingsFifoNobodyWritesTo();
+    void settingsFifoHeldOpenWithSettingsInIt();
+    void settingsLinkToDevZero();
+    void settingsFolderInTheFilesPlace();
     void fileIsReadWholeOrNotAtAll_data();
     void fileIsReadWholeOrNotAtAll();
     void startsWithDamagedFile_data();
@@ -185,6 +189,9 @@ private slots:
 
 private:
     int deepProgramFolder(int levels) const;
+    // Starts the program, which finds something other than a file in the settings file's
+    // place: it takes the built-in settings.
+    void verifyStartsWithDefaults();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_config;
@@ -245,40 +252,41 @@ void TestSettingsFaults::programPathLongerThanAnyPath()
     QCOMPARE(startCopyIn(deep.fd(), m_config->path()), startLine("", "", "config"));
 }
 
-void TestSettingsFaults::settingsFileThatIsNoFile_data()
+void TestSettingsFaults::verifyStartsWithDefaults()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO nobody writes to") << "fifo";
-    QTest::newRow("FIFO held open with settings in it") << "held fifo";
-    QTest::newRow("link to /dev/zero") << "zero";
-    QTest::newRow("folder") << "folder";
+    const Folder folder(openFolder(m_dir->path()));
+    QCOMPARE(startCopyIn(folder.fd(), m_config->path()),
+             startLine(programName(), QFile::encodeName(m_dir->path()) + "/", "127.0.0.1"));
 }
 
-void TestSettingsFaults::settingsFileThatIsNoFile()
+void TestSettingsFaults::settingsFifoNobodyWritesTo()
 {
-    QFETCH(QString, kind);
-    const QByteArray path = QFile::encodeName(m_file);
-    int writer = -1;
-    if (kind == "zero") {
-        QCOMPARE(symlink("/dev/zero", path), 0);
-    } else if (kind == "folder") {
-        QCOMPARE(mkdir(path, 0755), 0);
-    } else {
-        QCOMPARE(mkfifo(path, 0644), 0);
-        if (kind == "held fifo") {
-            writer = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            QVERIFY(writer >= 0);
-            const char settings[] = "[DatabaseConfig]\nServer=fifo\n";
-            QCOMPARE(write(writer, settings, sizeof settings - 1), ssize_t(sizeof settings - 1));
-        }
-    }
-    const Folder folder(openFolder(m_dir->path()));
+    QCOMPARE(mkfifo(QFile::encodeName(m_file), 0644), 0);
+    verifyStartsWithDefaults();
+}
 
-    const QByteArray started = startCopyIn(folder.fd(), m_config->path());
-    if (writer >= 0)
-        close(writer);
-    QCOMPARE(started,
-             startLine(programName(), QFile::encodeName(m_dir->path()) + "/", "127.0.0.1"));
+void TestSettingsFaults::settingsFifoHeldOpenWithSettingsInIt()
+{
+    const QByteArray path = QFile::encodeName(m_file);
+    QCOMPARE(mkfifo(path, 0644), 0);
+    const int writer = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const auto closeWriter = qScopeGuard([writer] { close(writer); });
+    const char settings[] = "[DatabaseConfig]\nServer=fifo\n";
+    QCOMPARE(write(writer, settings, sizeof settings - 1), ssize_t(sizeof settings - 1));
+    verifyStartsWithDefaults();
+}
+
+void TestSettingsFaults::settingsLinkToDevZero()
+{
+    QCOMPARE(symlink("/dev/zero", QFile::encodeName(m_file)), 0);
+    verifyStartsWithDefaults();
+}
+
+void TestSettingsFaults::settingsFolderInTheFilesPlace()
+{
+    QCOMPARE(mkdir(QFile::encodeName(m_file), 0755), 0);
+    verifyStartsWithDefaults();
 }
 
 void TestSettingsFaults::fileIsReadWholeOrNotAtAll_data()
@@ -424,7 +432,7 @@ int main(int argc, char** argv)
         return reportStart();
     QCoreApplication application(argc, argv);
     TestSettingsFaults test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_settingsfaults.moc"

@@ -11,6 +11,7 @@
 #include "Quillory.h"
 #include "SettingsFile.h"
 #include "SettingWrite.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -281,5 +282,5 @@ void TestSettingsFile::passwordOfAnotherUserIsTakenAsWritten()
     QCOMPARE(QByteArray::fromStdString(ReadPassword(m_file).str()), stored);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+QUILLORY_TEST_GUILESS_MAIN(TestSettingsFile)
 #include "tst_settingsfile.moc"

@@ -22,6 +22,7 @@
 #include "FileSizeLimit.h"
 #include "SettingsFile.h"
 #include "SettingWrite.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ private slots:
     void valueReadsBackAsSaved();
     void readOnlyFileIsKept_data();
     void readOnlyFileIsKept();
-    void noFileInItsPlaceIsKept_data();
-    void noFileInItsPlaceIsKept();
+    void fifoInTheFilesPlaceIsKept();
+    void folderInTheFilesPlaceIsKept();
+    void linkToADeviceInTheFilesPlaceIsKept();
     void fileLongerThanWhatIsReadIsKept();
     void saveUpToWhatIsReadIsKept();
     void saveThatWouldOutgrowWhatIsReadIsRefused();
@@ -167,32 +169,35 @@ void TestSettingsSaving::readOnlyFileIsKept()
     QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
 }
 
-void TestSettingsSaving::noFileInItsPlaceIsKept_data()
+void TestSettingsSaving::fifoInTheFilesPlaceIsKept()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("link to a device") << "device";
-}
-
-void TestSettingsSaving::noFileInItsPlaceIsKept()
-{
-    QFETCH(QString, kind);
-    const QByteArray path = QFile::encodeName(m_file);
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(path, 0644), 0);
-    else if (kind == "folder")
-        QCOMPARE(mkdir(path, 0755), 0);
-    else if (!linkToOwnDevice(m_dir->path(), path))
-        QSKIP("this machine does not let the test make a device node");
+    QCOMPARE(mkfifo(QFile::encodeName(m_file), 0644), 0);
 
     QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
     const QFileInfo info(m_file);
-    QCOMPARE(info.isSymLink() ? "device" : info.isDir() ? "folder" : "fifo", kind);
-    if (kind != "device") {
-        QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
-        return;
-    }
+    QVERIFY(!info.isSymLink());
+    QVERIFY(!info.isDir());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
+}
+
+void TestSettingsSaving::folderInTheFilesPlaceIsKept()
+{
+    QCOMPARE(mkdir(QFile::encodeName(m_file), 0755), 0);
+
+    QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
+    const QFileInfo info(m_file);
+    QVERIFY(!info.isSymLink());
+    QVERIFY(info.isDir());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Login.ini"});
+}
+
+void TestSettingsSaving::linkToADeviceInTheFilesPlaceIsKept()
+{
+    if (!linkToOwnDevice(m_dir->path(), QFile::encodeName(m_file)))
+        QSKIP("this machine does not let the test make a device node");
+
+    QVERIFY(!WriteSetting(m_settings, Settings::kServerKey, "new"));
+    QVERIFY(QFileInfo(m_file).isSymLink());
     QCOMPARE(entriesOf(m_dir->path()), QStringList({"device", "Login.ini"}));
     struct stat device
     {
@@ -253,14 +258,18 @@ void TestSettingsSaving::linkedFileIsReplacedWhereItIs_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
 
     QTest::newRow("relative link into another folder")
         << "../shared/Login.ini"
-        << "shared/Login.ini" << QByteArray("[DatabaseConfig]\nUser=u\n");
+        << "shared/Login.ini" << QByteArray("[DatabaseConfig]\nUser=u\n")
+        << QByteArray("[DatabaseConfig]\nUser=u\nServer=new\n");
     QTest::newRow("link to a link") << "chain.ini"
-                                    << "shared/real.ini" << QByteArray("[DatabaseConfig]\n");
-    QTest::newRow("link to a missing file") << "../shared/new.ini"
-                                            << "shared/new.ini" << QByteArray();
+                                    << "shared/real.ini" << QByteArray("[DatabaseConfig]\n")
+                                    << QByteArray("[DatabaseConfig]\nServer=new\n");
+    QTest::newRow("link to a missing file")
+        << "../shared/new.ini"
+        << "shared/new.ini" << QByteArray() << QByteArray("[DatabaseConfig]\nServer=new\n");
 }
 
 void TestSettingsSaving::linkedFileIsReplacedWhereItIs()
@@ -268,6 +277,7 @@ void TestSettingsSaving::linkedFileIsReplacedWhereItIs()
     QFETCH(QString, link);
     QFETCH(QString, target);
     QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
     QVERIFY(QDir(m_dir->path()).mkpath("program"));
     QVERIFY(QDir(m_dir->path()).mkpath("shared"));
     const QString file = m_dir->filePath("program/Login.ini");
@@ -282,9 +292,7 @@ void TestSettingsSaving::linkedFileIsReplacedWhereItIs()
     QVERIFY(WriteSetting(CString(file.toStdString()), Settings::kServerKey, "new"));
     std::error_code error;
     QCOMPARE(std::filesystem::read_symlink(file.toStdString(), error).string(), link.toStdString());
-    QCOMPARE(ReadFileBytes(m_dir->filePath(target)),
-             before.isEmpty() ? QByteArray("[DatabaseConfig]\nServer=new\n")
-                              : before + "Server=new\n");
+    QCOMPARE(ReadFileBytes(m_dir->filePath(target)), after);
     QCOMPARE(entriesOf(m_dir->filePath("shared")), QStringList{target.section('/', -1)});
 }
 
@@ -373,7 +381,7 @@ int main(int argc, char** argv)
         return writeForever(argv[2]);
     QCoreApplication application(argc, argv);
     TestSettingsSaving test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_settingssaving.moc"

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include "SettingWrite.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -86,8 +88,10 @@ class TestSettingsStore : public QObject
 private slots:
     void init();
     void cleanup();
-    void writableProgramFolder_data();
-    void writableProgramFolder();
+    void writableProgramFolderKeepsTheFile_data();
+    void writableProgramFolderKeepsTheFile();
+    void closedProgramFolderGetsTheUsersCopy_data();
+    void closedProgramFolderGetsTheUsersCopy();
     void administratorsFileServesUntilTheUserSaves();
     void ownCopyIsMadeOnce();
     void administratorsFileIsCopiedWholeOrNotAtAll_data();
@@ -105,6 +109,12 @@ private:
     CString makeProgramFolder(const QByteArray& file = {});
     QString besideProgram() const;
     QString ownCopy() const;
+    // The program folder of the row's owner, group and mode, with a file beside the program;
+    // none where this process may not give it to another user.
+    static void addFolderColumns();
+    std::optional<CString> rowsProgramFolder();
+    // A save into the file chosen for writing is what start-up reads back.
+    void verifySavedAndReadBack(const CString& folder, const CString& written);
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<QTemporaryDir> m_base;
@@ -144,42 +154,73 @@ QString TestSettingsStore::ownCopy() const
     return m_config->path() + "/Quillory/Login.ini";
 }
 
-void TestSettingsStore::writableProgramFolder_data()
+void TestSettingsStore::writableProgramFolderKeepsTheFile_data()
 {
-    QTest::addColumn<bool>("mine");
-    QTest::addColumn<bool>("myGroup");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("keptBeside");
-    QTest::newRow("mine, 0755") << true << true << 0755 << true;
-    QTest::newRow("mine, 0555") << true << true << 0555 << false;
-    QTest::newRow("another user's, 0755") << false << false << 0755 << false;
-    QTest::newRow("another user's, 0777") << false << false << 0777 << true;
-    QTest::newRow("another user's in my group, 0775") << false << true << 0775 << true;
-    QTest::newRow("another user's and group's, 0775") << false << false << 0775 << false;
+    addFolderColumns();
+    QTest::newRow("mine, 0755") << uint(getuid()) << uint(getgid()) << 0755;
+    QTest::newRow("another user's, 0777") << uint(kOtherUser) << uint(kOtherGroup) << 0777;
+    QTest::newRow("another user's in my group, 0775") << uint(kOtherUser) << uint(getgid()) << 0775;
 }
 
-void TestSettingsStore::writableProgramFolder()
+// The file beside the program is read and written; no copy of the user's is made.
+void TestSettingsStore::writableProgramFolderKeepsTheFile()
 {
-    QFETCH(bool, mine);
-    QFETCH(bool, myGroup);
-    QFETCH(int, mode);
-    QFETCH(bool, keptBeside);
-    const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
-    if (!setOwnerAndMode(pathOf(folder), mine ? getuid() : kOtherUser,
-                         myGroup ? getgid() : kOtherGroup, mode))
+    const std::optional<CString> folder = rowsProgramFolder();
+    if (!folder)
         QSKIP("only root may give a folder to another user");
-    const QString beside = besideProgram();
 
-    const CString written = SettingsFileForWriting(folder);
-    QCOMPARE(pathOf(written), keptBeside ? beside : ownCopy());
+    const CString written = SettingsFileForWriting(*folder);
+    QCOMPARE(pathOf(written), besideProgram());
+    verifySavedAndReadBack(*folder, written);
+    QVERIFY(!QFileInfo::exists(ownCopy()));
+}
+
+void TestSettingsStore::closedProgramFolderGetsTheUsersCopy_data()
+{
+    addFolderColumns();
+    QTest::newRow("mine, 0555") << uint(getuid()) << uint(getgid()) << 0555;
+    QTest::newRow("another user's, 0755") << uint(kOtherUser) << uint(kOtherGroup) << 0755;
+    QTest::newRow("another user's and group's, 0775")
+        << uint(kOtherUser) << uint(kOtherGroup) << 0775;
+}
+
+// The user's own copy is read and written; the file beside the program stays as it was.
+void TestSettingsStore::closedProgramFolderGetsTheUsersCopy()
+{
+    const std::optional<CString> folder = rowsProgramFolder();
+    if (!folder)
+        QSKIP("only root may give a folder to another user");
+
+    const CString written = SettingsFileForWriting(*folder);
+    QCOMPARE(pathOf(written), ownCopy());
+    verifySavedAndReadBack(*folder, written);
+    QCOMPARE(ReadFileBytes(besideProgram()), QByteArray("[DatabaseConfig]\nServer=beside\n"));
+}
+
+void TestSettingsStore::addFolderColumns()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("mode");
+}
+
+std::optional<CString> TestSettingsStore::rowsProgramFolder()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(int, mode);
+    const CString folder = makeProgramFolder("[DatabaseConfig]\nServer=beside\n");
+    if (!setOwnerAndMode(pathOf(folder), owner, group, mode))
+        return std::nullopt;
+    return folder;
+}
+
+void TestSettingsStore::verifySavedAndReadBack(const CString& folder, const CString& written)
+{
     QVERIFY(WriteSetting(written, Settings::kServerKey, "saved"));
     const CString read = SettingsFileForReading(folder);
     QCOMPARE(pathOf(read), pathOf(written));
     QCOMPARE(readServer(read).str(), std::string("saved"));
-    if (keptBeside)
-        QVERIFY(!QFileInfo::exists(ownCopy()));
-    else
-        QCOMPARE(ReadFileBytes(beside), QByteArray("[DatabaseConfig]\nServer=beside\n"));
 }
 
 void TestSettingsStore::administratorsFileServesUntilTheUserSaves()
@@ -392,5 +433,5 @@ void TestSettingsStore::startUpReadsOwnCopy()
     ResetSharedObjects();
 }
 
-QTEST_MAIN(TestSettingsStore)
+QUILLORY_TEST_MAIN(TestSettingsStore)
 #include "tst_settingsstore.moc"

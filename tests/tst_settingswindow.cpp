@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -26,10 +27,12 @@
 #include <QTimer>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "ClosedFolder.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
 #include "FullFileSystem.h"
@@ -42,6 +45,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 #include "TypedLoginServer.h"
 #include "UserKeyFile.h"
 
@@ -80,9 +84,47 @@ QStringList settingsOf(const ScratchDatabase& db)
             QString::fromStdString(db.user.str()), QString::fromStdString(db.password.str())};
 }
 
+// The settings of an earlier save, among the lines and sections of others, which a failed
+// save keeps as they are.
+QByteArray earlierSettings()
+{
+    return "; kept as written\n[DatabaseConfig]\nServer=old server\nDatabase=old database\n"
+           "User=old user\nPWD=old password\n[Other]\nKey=kept\n";
+}
+
+// The user's key exists already, as after any earlier save.
+bool makeUsersKey(const QString& configFolder)
+{
+    qputenv("XDG_CONFIG_HOME", configFolder.toUtf8());
+    std::string sealed;
+    return ProtectUserData("make the key", sealed);
+}
+
+QString programFolder()
+{
+    return QString::fromStdString(ProgramFolder().str());
+}
+
+// What the window shows without a file it can read.
+const QStringList kDefaults({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
+const QStringList kNewSettings({"新服务器", "新数据库", "新用户", "新密码"});
+
+// The settings files beside the program, and what a save left beside them.
+QStringList programFolderSettings()
+{
+    return QDir(programFolder())
+        .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+// The settings files in the folder, and what a save left beside them.
+QStringList settingsFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden);
+}
+
 QString unknownDatabase()
 {
-    return CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    return ThisEngine().missingDatabase;
 }
 
 // A settings window opened without a modal run. Once it has ended its dialog lets go of the
@@ -158,13 +200,6 @@ int endedWith(const OpenedWindow& window)
     return window.widget ? window.widget->result() : -1;
 }
 
-// An application message box of the settings window, which owns it.
-QString appBox(const char* text)
-{
-    return QString("tst_settingswindow | %1 | exclamation | OK | owner: CDatabaseConfigDlg")
-        .arg(text);
-}
-
 // Sessions of the scratch database on the PostgreSQL server, the test's own among them.
 int sessions(ScratchDatabase& db)
 {
@@ -227,12 +262,22 @@ private slots:
     void plainPasswordIsStoredProtectedAfterOneSave();
     void saveThatCannotBeWrittenKeepsWindowAndFile();
     void saveWithoutUsableKeyIsReported();
-    void saveToDamagedFileIsReported_data();
-    void saveToDamagedFileIsReported();
+    void saveToReadOnlyFileIsReported();
+    void saveToFolderInTheFilesPlaceIsReported();
+    void saveToFileOnAFullFileSystemIsReported();
+    void saveToFileLongerThanWhatIsReadIsReported();
     void saveFailingAtTheLastKeyChangesNothing_data();
     void saveFailingAtTheLastKeyChangesNothing();
-    void successfulTestThenCancelWritesNothing_data();
+    void saveFailingAtTheLastKeyMakesNoFirstCopy_data();
+    void saveFailingAtTheLastKeyMakesNoFirstCopy();
+    void saveFailingAtTheLastKeyKeepsTheUsersCopy_data();
+    void saveFailingAtTheLastKeyKeepsTheUsersCopy();
+    void fullDiskAtTheLastKeyChangesNothing();
+    void fullDiskAtTheLastKeyMakesNoFirstCopy();
+    void fullDiskAtTheLastKeyKeepsTheUsersCopy();
     void successfulTestThenCancelWritesNothing();
+    void successfulTestThenEscWritesNothing();
+    void successfulTestThenCloseBoxWritesNothing();
     void failedTestKeepsWindowAndValues_data();
     void failedTestKeepsWindowAndValues();
     void testedLoginReachesTheServerAsTyped_data();
@@ -244,6 +289,16 @@ private slots:
 private:
     // The shared connection works as before: same object, same state, statements still run.
     void verifySharedConnectionUnchanged(const Connection* before);
+    // Tests settings that connect, with the test's box, the wait cursor and on a server its
+    // own session while the box shows; then close closes the window, which writes nothing.
+    void verifyTestedThenClosedWritesNothing(const std::function<void(const CWnd&)>& close);
+    // Opens the window, which shows the values, and saves the ones typed, which fails with its
+    // box, under a file-size limit of that many bytes (none at 0): the window stays open, as
+    // typed.
+    void verifySaveFails(const QStringList& shown, const QStringList& typed, int sizeLimit = 0);
+    static void addLastKeyRows();
+    // The same for the earlier settings and new ones, with a long password last.
+    void verifyLastKeyFails(int sizeLimit);
 
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<ArticleWindowFixture> m_article;
@@ -301,30 +356,30 @@ void TestSettingsWindow::showsDefaultsWithoutFile()
 void TestSettingsWindow::opensFromArticleWindow_data()
 {
     QTest::addColumn<bool>("connectedAtStart");
-    QTest::newRow("connected at start") << true;
-    QTest::newRow("connection failed at start") << false;
+    // Without a connection, start-up's box and the article window's failed load.
+    QTest::addColumn<QStringList>("boxesAtStart");
+    QTest::newRow("connected at start") << true << QStringList();
+    QTest::newRow("connection failed at start")
+        << false
+        << QStringList(
+               {"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none",
+                "tst_settingswindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg"});
 }
 
 void TestSettingsWindow::opensFromArticleWindow()
 {
     QFETCH(bool, connectedAtStart);
+    QFETCH(QStringList, boxesAtStart);
     ScratchDatabase& db = m_article->db();
     const QStringList good = settingsOf(db);
     QStringList atStart = good;
-    if (!connectedAtStart)
-        atStart[1] = unknownDatabase();
+    atStart[1] = connectedAtStart ? good[1] : unknownDatabase();
     writeSettings(atStart);
     MessageBoxRecorder boxes;
     theApp.ConnectDatabase();
     m_article->open();
     CQuilloryDlg& article = m_article->window();
     theApp.m_pMainWnd = &article;
-    // Without a connection, start-up's box and the article window's failed load.
-    QStringList boxesAtStart;
-    if (!connectedAtStart)
-        boxesAtStart
-            << "数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"
-            << "tst_settingswindow | 数据加载失败 | exclamation | OK | owner: CQuilloryDlg";
     QCOMPARE(boxes.lines, boxesAtStart);
     const Connection* shared = g_pConnection.GetInterfacePtr();
     const long sharedState = g_pConnection->GetState();
@@ -356,7 +411,7 @@ void TestSettingsWindow::opensFromArticleWindow()
     QVERIFY(modal);
     QCOMPARE(shown, atStart);
     QCOMPARE(GetActiveDialog(), &article);
-    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(storedValue("Database"), good[1].toUtf8());
     // Nothing is reopened or reloaded: the new settings wait for the next start.
     QCOMPARE(g_pConnection.GetInterfacePtr(), shared);
@@ -365,7 +420,7 @@ void TestSettingsWindow::opensFromArticleWindow()
 
     ResetSharedObjects();
     theApp.ConnectDatabase();
-    QCOMPARE(boxes.lines, boxesAtStart + QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, boxesAtStart + QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(g_pConnection->GetState(), long(adStateOpen));
 }
 
@@ -453,7 +508,7 @@ void TestSettingsWindow::saveThatCannotBeWrittenKeepsWindowAndFile()
         ClickDialogControl(*window, IDOK);
     }
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
     QCOMPARE(ReadFileBytes(settingsPath()), old);
@@ -482,189 +537,246 @@ void TestSettingsWindow::saveWithoutUsableKeyIsReported()
     type(*window, IDC_EDIT_PASSWORD, "新密码");
     ClickDialogControl(*window, IDOK);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), QStringList({"new server", "database", "user", "新密码"}));
     // Nothing at all is written, not even the values before the password.
     QCOMPARE(ReadFileBytes(settingsPath()), before);
 }
 
-void TestSettingsWindow::saveToDamagedFileIsReported_data()
+void TestSettingsWindow::verifySaveFails(const QStringList& shown, const QStringList& typed,
+                                         int sizeLimit)
 {
-    // As root, permission checks pass: the file's mode bits, a folder and a full file system
-    // are what stop the save.
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("read-only file")
-        << "read-only" << QStringList({"server", "database", "user", "password"});
-    QTest::newRow("folder in the file's place")
-        << "folder" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
-    QTest::newRow("file on a full file system")
-        << "full" << QStringList({"server", "database", "user", "password"});
-    // Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
-    QTest::newRow("file longer than what is read")
-        << "long" << QStringList({"127.0.0.1", "", "sa", QUILLORY_BUILT_IN_PASSWORD});
-}
-
-void TestSettingsWindow::saveToDamagedFileIsReported()
-{
-    QFETCH(QString, fault);
-    QFETCH(QStringList, shown);
-    const QByteArray path = QFile::encodeName(settingsPath());
-    std::optional<FullFileSystem> full;
-    QString file = settingsPath();
-    if (fault == "folder") {
-        QCOMPARE(mkdir(path, 0755), 0);
-    } else if (fault == "full") {
-        full.emplace();
-        if (!full->mounted())
-            QSKIP(qPrintable(full->why()));
-        file = full->path() + "/Login.ini";
-        QCOMPARE(symlink(QFile::encodeName(file), path), 0);
-    }
-    if (fault == "long")
-        WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n;" +
-                                 QByteArray(8 * 1024 * 1024, 'x') + "\n");
-    else if (fault != "folder")
-        writeSettings(shown);
-    const QByteArray old = ReadFileBytes(file);
-    if (fault == "read-only")
-        QCOMPARE(chmod(path, 0444), 0);
-    if (fault == "full")
-        QVERIFY(full->fill());
-
     MessageBoxRecorder boxes;
     const auto window = openSettingsWindow();
     QCOMPARE(texts(*window), shown);
-    const QStringList typed({"新服务器", "新数据库", "新用户", "新密码"});
     typeAll(*window, typed);
-    ClickDialogControl(*window, IDOK);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit.emplace(sizeLimit);
+        ClickDialogControl(*window, IDOK);
+    }
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kSaveFailed, "CDatabaseConfigDlg")}));
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), typed);
-    const QFileInfo info(settingsPath());
-    if (fault == "folder") {
-        QVERIFY(info.isDir());
-        QCOMPARE(QDir(settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
-    } else {
-        QCOMPARE(ReadFileBytes(file), old);
-        QCOMPARE(info.isSymLink(), fault == "full");
-    }
-    if (fault == "full") {
-        QCOMPARE(
-            QDir(full->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList({"filler", "Login.ini"}));
-        QVERIFY(QFile::remove(settingsPath()));
-    }
-    QCOMPARE(QDir(QString::fromStdString(ProgramFolder().str()))
-                 .entryList({"Login.ini*", ".Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-             fault == "full" ? QStringList() : QStringList({"Login.ini"}));
+}
+
+// As root, permission checks pass: the file's mode bits, a folder and a full file system are
+// what stop the save.
+void TestSettingsWindow::saveToReadOnlyFileIsReported()
+{
+    const QStringList shown({"server", "database", "user", "password"});
+    writeSettings(shown);
+    const QByteArray old = ReadFileBytes(settingsPath());
+    QCOMPARE(chmod(QFile::encodeName(settingsPath()), 0444), 0);
+
+    verifySaveFails(shown, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QVERIFY(!QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveToFolderInTheFilesPlaceIsReported()
+{
+    QCOMPARE(mkdir(QFile::encodeName(settingsPath()), 0755), 0);
+
+    verifySaveFails(kDefaults, kNewSettings);
+
+    QVERIFY(QFileInfo(settingsPath()).isDir());
+    QCOMPARE(QDir(settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+void TestSettingsWindow::saveToFileOnAFullFileSystemIsReported()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    const QString file = full.path() + "/Login.ini";
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    const QStringList shown({"server", "database", "user", "password"});
+    writeSettings(shown);
+    const QByteArray old = ReadFileBytes(file);
+    QVERIFY(full.fill());
+
+    verifySaveFails(shown, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(file), old);
+    QVERIFY(QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"filler", "Login.ini"}));
+    QVERIFY(QFile::remove(settingsPath()));
+    QCOMPARE(programFolderSettings(), QStringList());
+}
+
+// Refused whole, as a file that cannot be read: it shows the defaults, and it is kept.
+void TestSettingsWindow::saveToFileLongerThanWhatIsReadIsReported()
+{
+    WriteFileBytes(settingsPath(),
+                   "[DatabaseConfig]\nServer=server\n;" + QByteArray(8 * 1024 * 1024, 'x') + "\n");
+    const QByteArray old = ReadFileBytes(settingsPath());
+
+    verifySaveFails(kDefaults, kNewSettings);
+
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QVERIFY(!QFileInfo(settingsPath()).isSymLink());
+    QCOMPARE(programFolderSettings(), QStringList({"Login.ini"}));
+}
+
+// Server, database and user fit where the file is kept; the password's protected form, which
+// is written last, takes the file past what is left: past the file-size limit or the 8 MB that
+// are read, or, in the tests of a full disk, past the room on it.
+void TestSettingsWindow::addLastKeyRows()
+{
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<QByteArray>("padding");
+    QTest::newRow("file-size limit") << 4096 << QByteArray();
+    // Up to 6,000 bytes short of the 8 MB that are read.
+    QTest::newRow("8 MB read")
+        << 0 << ";" + QByteArray(8 * 1024 * 1024 - 6000 - earlierSettings().size(), 'x') + "\n";
+}
+
+void TestSettingsWindow::verifyLastKeyFails(int sizeLimit)
+{
+    // 1,500 Chinese characters: a password of 4,500 bytes, protected in some 9,100.
+    verifySaveFails({"old server", "old database", "old user", "old password"},
+                    {"new server", "new database", "new user", QString(1500, QChar(0x5BC6))},
+                    sizeLimit);
 }
 
 void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing_data()
 {
-    // Server, database and user fit where the file is kept; the password's protected form,
-    // which is written last, takes the file past what is left: past the room on a full disk,
-    // the file-size limit, or the 8 MB that are read.
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("where");
-    for (const char* fault : {"full disk", "file-size limit", "8 MB read"}) {
-        QTest::newRow(qPrintable(QString("%1, beside the program").arg(fault)))
-            << fault << "beside";
-        QTest::newRow(qPrintable(QString("%1, the user's first copy").arg(fault)))
-            << fault << "first copy";
-        QTest::newRow(qPrintable(QString("%1, the user's copy").arg(fault))) << fault << "copy";
-    }
+    addLastKeyRows();
 }
 
 void TestSettingsWindow::saveFailingAtTheLastKeyChangesNothing()
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, where);
-    std::optional<FullFileSystem> full;
-    QString configFolder = m_config->path();
-    if (fault == "full disk") {
-        full.emplace();
-        if (!full->mounted())
-            QSKIP(qPrintable(full->why()));
-        if (where != "beside")
-            configFolder = full->path();
-    }
-    qputenv("XDG_CONFIG_HOME", configFolder.toUtf8());
-    // The user's key exists already, as after any earlier save.
-    std::string sealed;
-    QVERIFY(ProtectUserData("make the key", sealed));
-    const QString ownCopy = configFolder + "/Quillory/Login.ini";
-    QString file = where == "beside" ? settingsPath() : ownCopy;
-    if (full && where == "beside") {
-        file = full->path() + "/Login.ini";
-        QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
-    }
-    QByteArray old =
-        "; kept as written\n[DatabaseConfig]\nServer=old server\nDatabase=old database\n"
-        "User=old user\nPWD=old password\n[Other]\nKey=kept\n";
-    if (fault == "8 MB read")
-        old += ";" + QByteArray(8 * 1024 * 1024 - 6000 - old.size(), 'x') + "\n";
-    if (where != "first copy")
-        WriteFileBytes(file, old);
-    std::optional<ClosedFolder> closed;
-    if (where != "beside") {
-        // An installed program: the administrator's file beside it is copied at the first save.
-        WriteFileBytes(settingsPath(), old);
-        closed.emplace(QString::fromStdString(ProgramFolder().str()));
-        QVERIFY(closed->isClosed());
-    }
-    // Two pages of 4 KB, enough for the copy and for each of the first three keys.
-    if (full)
-        QVERIFY(full->fill(8192));
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    WriteFileBytes(settingsPath(), old);
 
-    MessageBoxRecorder boxes;
-    const auto window = openSettingsWindow();
-    QCOMPARE(texts(*window),
-             QStringList({"old server", "old database", "old user", "old password"}));
-    // 1,500 Chinese characters: a password of 4,500 bytes, protected in some 9,100.
-    const QStringList typed(
-        {"new server", "new database", "new user", QString(1500, QChar(0x5BC6))});
-    typeAll(*window, typed);
-    {
-        std::optional<FileSizeLimit> limit;
-        if (fault == "file-size limit")
-            limit.emplace(4096);
-        ClickDialogControl(*window, IDOK);
-    }
+    verifyLastKeyFails(sizeLimit);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kSaveFailed)}));
-    QVERIFY(isOpen(*window));
-    QCOMPARE(texts(*window), typed);
-    const QString folder = QFileInfo(file).path();
-    if (where == "first copy") {
-        QVERIFY(!QFileInfo::exists(ownCopy));
-        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-                 QStringList());
-    } else {
-        QCOMPARE(ReadFileBytes(file), old);
-        QCOMPARE(QDir(folder).entryList({"*Login.ini*"}, QDir::AllEntries | QDir::Hidden),
-                 QStringList({"Login.ini"}));
-    }
-    if (where != "beside")
-        QCOMPARE(ReadFileBytes(settingsPath()), old);
-    if (full && where == "beside")
-        QVERIFY(QFile::remove(settingsPath()));
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+    QCOMPARE(settingsFilesIn(programFolder()), QStringList({"Login.ini"}));
 }
 
-void TestSettingsWindow::successfulTestThenCancelWritesNothing_data()
+void TestSettingsWindow::saveFailingAtTheLastKeyMakesNoFirstCopy_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("取消") << "cancel";
-    QTest::newRow("Esc") << "escape";
-    QTest::newRow("close box") << "close";
+    addLastKeyRows();
 }
 
-void TestSettingsWindow::successfulTestThenCancelWritesNothing()
+// An installed program: the administrator's file beside it is copied at the first save.
+void TestSettingsWindow::saveFailingAtTheLastKeyMakesNoFirstCopy()
 {
-    QFETCH(QString, how);
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    WriteFileBytes(settingsPath(), old);
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+
+    verifyLastKeyFails(sizeLimit);
+
+    QVERIFY(!QFileInfo::exists(m_config->path() + "/Quillory/Login.ini"));
+    QCOMPARE(settingsFilesIn(m_config->path() + "/Quillory"), QStringList());
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyKeepsTheUsersCopy_data()
+{
+    addLastKeyRows();
+}
+
+void TestSettingsWindow::saveFailingAtTheLastKeyKeepsTheUsersCopy()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(QByteArray, padding);
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QByteArray old = earlierSettings() + padding;
+    const QString ownCopy = m_config->path() + "/Quillory/Login.ini";
+    WriteFileBytes(ownCopy, old);
+    WriteFileBytes(settingsPath(), old);
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+
+    verifyLastKeyFails(sizeLimit);
+
+    QCOMPARE(ReadFileBytes(ownCopy), old);
+    QCOMPARE(settingsFilesIn(m_config->path() + "/Quillory"), QStringList({"Login.ini"}));
+    QCOMPARE(ReadFileBytes(settingsPath()), old);
+}
+
+// The file beside the program is a link into a full disk, with two pages of 4 KB left: enough
+// for each of the first three keys.
+void TestSettingsWindow::fullDiskAtTheLastKeyChangesNothing()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(m_config->path()));
+    const QString file = full.path() + "/Login.ini";
+    QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
+    WriteFileBytes(file, earlierSettings());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QCOMPARE(ReadFileBytes(file), earlierSettings());
+    QCOMPARE(settingsFilesIn(full.path()), QStringList({"Login.ini"}));
+    QVERIFY(QFile::remove(settingsPath()));
+}
+
+// The user's folder is on a full disk, with two pages of 4 KB left: enough for the copy and
+// for each of the first three keys.
+void TestSettingsWindow::fullDiskAtTheLastKeyMakesNoFirstCopy()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(full.path()));
+    WriteFileBytes(settingsPath(), earlierSettings());
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QVERIFY(!QFileInfo::exists(full.path() + "/Quillory/Login.ini"));
+    QCOMPARE(settingsFilesIn(full.path() + "/Quillory"), QStringList());
+    QCOMPARE(ReadFileBytes(settingsPath()), earlierSettings());
+}
+
+void TestSettingsWindow::fullDiskAtTheLastKeyKeepsTheUsersCopy()
+{
+    FullFileSystem full;
+    if (!full.mounted())
+        QSKIP(qPrintable(full.why()));
+    QVERIFY(makeUsersKey(full.path()));
+    const QString ownCopy = full.path() + "/Quillory/Login.ini";
+    WriteFileBytes(ownCopy, earlierSettings());
+    WriteFileBytes(settingsPath(), earlierSettings());
+    const ClosedFolder closed(programFolder());
+    QVERIFY(closed.isClosed());
+    QVERIFY(full.fill(8192));
+
+    verifyLastKeyFails(0);
+
+    QCOMPARE(ReadFileBytes(ownCopy), earlierSettings());
+    QCOMPARE(settingsFilesIn(full.path() + "/Quillory"), QStringList({"Login.ini"}));
+    QCOMPARE(ReadFileBytes(settingsPath()), earlierSettings());
+}
+
+void TestSettingsWindow::verifyTestedThenClosedWritesNothing(
+    const std::function<void(const CWnd&)>& close)
+{
     ScratchDatabase& db = m_article->db();
     m_article->connect();
     m_article->open();
@@ -672,7 +784,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     // Settings that reach no database, so that a test of the file's values would fail.
     writeSettings({"old server", unknownDatabase(), "old user", "old password"});
     const QByteArray old = ReadFileBytes(settingsPath());
-    const bool server = CurrentEngine() == Engine::PostgreSql;
+    const bool server = ThisEngine().privateServer;
     const int sessionsBefore = server ? sessions(db) : 0;
 
     MessageBoxRecorder boxes;
@@ -686,7 +798,7 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     if (server) {
@@ -697,19 +809,33 @@ void TestSettingsWindow::successfulTestThenCancelWritesNothing()
     QVERIFY(isOpen(*window));
     QCOMPARE(texts(*window), settingsOf(db));
 
-    if (how == "cancel") {
-        ClickDialogControl(*window, IDCANCEL);
-    } else if (how == "escape") {
-        QTest::keyClick(&DialogEdit(*window, IDC_EDIT_USER), Qt::Key_Escape);
-    } else {
-        QCloseEvent event;
-        QApplication::sendEvent(NativeWidget(*window), &event);
-    }
+    close(*window);
     QVERIFY(!isOpen(*window));
     QCOMPARE(endedWith(window), int(IDCANCEL));
     QCOMPARE(ReadFileBytes(settingsPath()), old);
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
     verifySharedConnectionUnchanged(shared);
+}
+
+void TestSettingsWindow::successfulTestThenCancelWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing(
+        [](const CWnd& window) { ClickDialogControl(window, IDCANCEL); });
+}
+
+void TestSettingsWindow::successfulTestThenEscWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing([](const CWnd& window) {
+        QTest::keyClick(&DialogEdit(window, IDC_EDIT_USER), Qt::Key_Escape);
+    });
+}
+
+void TestSettingsWindow::successfulTestThenCloseBoxWritesNothing()
+{
+    verifyTestedThenClosedWritesNothing([](const CWnd& window) {
+        QCloseEvent event;
+        QApplication::sendEvent(NativeWidget(window), &event);
+    });
 }
 
 void TestSettingsWindow::failedTestKeepsWindowAndValues_data()
@@ -717,7 +843,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("value");
     QTest::newRow("unknown database") << 1 << unknownDatabase();
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().privateServer) {
         QTest::newRow("wrong password") << 3 << "wrong password";
         QTest::newRow("closed port") << 0 << "closed port";
     }
@@ -745,7 +871,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
     boxes.onNext([&] { cursorDuringTest = OverrideCursorName(); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnectionFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnectionFailed, "CDatabaseConfigDlg")}));
     QCOMPARE(cursorDuringTest, QString("WaitCursor"));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
@@ -756,7 +882,7 @@ void TestSettingsWindow::failedTestKeepsWindowAndValues()
 
 void TestSettingsWindow::testedLoginReachesTheServerAsTyped_data()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("only the TDS test server shows what reached it of a login");
     AddTypedLoginRows();
 }
@@ -775,7 +901,8 @@ void TestSettingsWindow::testedLoginReachesTheServerAsTyped()
     typeAll(*window, QStringList(server.server()) + typed);
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(connects ? kConnected : kConnectionFailed)}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(connects ? kConnected : kConnectionFailed,
+                                              "CDatabaseConfigDlg")}));
     QCOMPARE(server.receivedLogins(), reaches ? typed : QStringList());
     QCOMPARE(server.connected(), reaches);
 }
@@ -788,7 +915,8 @@ void TestSettingsWindow::otherErrorInTestGivesSysError()
     boxes.onNext([] { throw std::runtime_error("the box could not be shown"); });
     ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox("SYS Error")}));
+    QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg"),
+                                       AppBox("SYS Error", "CDatabaseConfigDlg")}));
     QCOMPARE(OverrideCursorName(), QString("none"));
     QVERIFY(isOpen(*window));
 }
@@ -802,7 +930,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
     // takes bytes 98 to 100, so the 99-byte limit cuts before it, into the second place.
     QTemporaryDir links;
     const QString named = links.filePath("服务器");
-    if (CurrentEngine() == Engine::PostgreSql)
+    if (ThisEngine().privateServer)
         QVERIFY(QFile::link(QString::fromStdString(db.server.str()), named));
     else
         QVERIFY(QDir().mkdir(named));
@@ -812,7 +940,7 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
     // FreeTDS reaches the TDS test server by the whole name only where its configuration
     // describes a server of that name; the cut one names no host.
     QTemporaryDir described;
-    if (CurrentEngine() == Engine::SqlServer) {
+    if (ThisEngine().tdsTestServer) {
         whole = QByteArray(97, 'x') + "服务器";
         const std::string server = db.server.str();
         WriteFileBytes(described.filePath("freetds.conf"),
@@ -830,12 +958,13 @@ void TestSettingsWindow::longServerIsUsedAndSavedWholeAndReadBackCut()
         const auto window = openSettingsWindow();
         type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-        QCOMPARE(boxes.lines, QStringList({appBox(kConnected)}));
-        if (CurrentEngine() != Engine::Sqlite) {
+        QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg")}));
+        if (!ThisEngine().file) {
             // The cut name alone reaches no server, so the test above used the whole name.
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(cut));
             ClickDialogControl(*window, IDC_BUTTON_TEST_CONNECTION);
-            QCOMPARE(boxes.lines, QStringList({appBox(kConnected), appBox(kConnectionFailed)}));
+            QCOMPARE(boxes.lines, QStringList({AppBox(kConnected, "CDatabaseConfigDlg"),
+                                               AppBox(kConnectionFailed, "CDatabaseConfigDlg")}));
             type(*window, IDC_EDIT_SERVER, QString::fromUtf8(whole));
         }
         ClickDialogControl(*window, IDOK);
@@ -878,5 +1007,5 @@ void TestSettingsWindow::closedProgramFolderSavesToTheUsersCopy()
              QStringList({"my-server", "Articles", "everyone", "shared password"}));
 }
 
-QTEST_MAIN(TestSettingsWindow)
+QUILLORY_TEST_MAIN(TestSettingsWindow)
 #include "tst_settingswindow.moc"

@@ -16,6 +16,7 @@
 #include "ErrorOf.h"
 #include "ScratchDatabase.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -49,11 +50,19 @@ class TestSqliteDriver : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void valueReachesTheDriverOrIsRefused_data();
-    void valueReachesTheDriverOrIsRefused();
+    void valueReachesTheDriver_data();
+    void valueReachesTheDriver();
+    void valueIsRefused_data();
+    void valueIsRefused();
     void lockedDatabaseFailsAfterTheCommandTimeout();
 
 private:
+    static void addValueColumns();
+    static void addValueRow(const char* name, const QString& field, const QString& value);
+    QString expanded(QString value, const QTemporaryDir& folder) const;
+    // A connection on the row's three values, as the settings give them, not yet open.
+    _ConnectionPtr rowsConnection(const QTemporaryDir& folder) const;
+
     QString m_workingFolder = QDir::currentPath();
     QTemporaryDir m_folder;
     QString m_other;
@@ -72,78 +81,111 @@ void TestSqliteDriver::cleanup()
     QDir::setCurrent(m_workingFolder);
 }
 
-void TestSqliteDriver::valueReachesTheDriverOrIsRefused_data()
+void TestSqliteDriver::valueReachesTheDriver_data()
 {
-    // In the values, <folder> stands for a new folder of the row's own and <other> for the
-    // other database.
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("refused");
-    const auto row = [](const char* name, const char* field, const QString& value, bool refused) {
-        QTest::newRow(name) << QString(field) << value << refused;
-    };
-    row("user, database in it", "user", "x;DATABASE=<other>", true);
-    row("user, braces around it", "user", "x};DATABASE=<other>;{", true);
-    row("user, braces alone", "user", "{x}", true);
-    row("user, closing brace", "user", "a}b", false);
-    row("user, key without separator", "user", "DATABASE=<other>", false);
-    row("user, blanks at the edges", "user", " x ", false);
-    row("user, quotes", "user", "'x\" \"y'", false);
-    row("password, database in it", "password", "p;DATABASE=<other>", true);
-    row("password, equals", "password", "a=b==c", false);
-    row("password, opening brace", "password", "{p", true);
-    row("password, brace inside", "password", "p{q", false);
-    row("password, doubled closing brace", "password", "p}}", false);
-    row("database, semicolon", "database", "<folder>/a;b.db", true);
-    row("database, braces", "database", "<folder>/{a}.db", false);
-    row("database, closing brace", "database", "<folder>/a}.db", false);
-    row("database, equals", "database", "<folder>/a=b.db", false);
-    row("database, blanks", "database", "<folder>/a b .db", false);
-    row("database, trailing blank", "database", "<folder>/a.db ", false);
-    row("database, quotes", "database", "<folder>/'a\"b.db", false);
-    row("database, opening brace first", "database", "{<folder>/a.db", true);
-    row("database, blank after the folder", "database", "<folder>/ a.db", false);
-    row("database, leading blank", "database", " a.db", false);
-    // The driver reads 511 bytes of a value; a longer path would open the file it is cut to.
-    row("database, as long as the driver reads", "database", "<path of 511 bytes>", false);
-    row("database, longer than the driver reads", "database", "<path of 512 bytes>", true);
-    row("user, longer than the driver reads", "user", QString(512, 'u'), true);
+    addValueColumns();
+    addValueRow("user, closing brace", "user", "a}b");
+    addValueRow("user, key without separator", "user", "DATABASE=<other>");
+    addValueRow("user, blanks at the edges", "user", " x ");
+    addValueRow("user, quotes", "user", "'x\" \"y'");
+    addValueRow("password, equals", "password", "a=b==c");
+    addValueRow("password, brace inside", "password", "p{q");
+    addValueRow("password, doubled closing brace", "password", "p}}");
+    addValueRow("database, braces", "database", "<folder>/{a}.db");
+    addValueRow("database, closing brace", "database", "<folder>/a}.db");
+    addValueRow("database, equals", "database", "<folder>/a=b.db");
+    addValueRow("database, blanks", "database", "<folder>/a b .db");
+    addValueRow("database, trailing blank", "database", "<folder>/a.db ");
+    addValueRow("database, quotes", "database", "<folder>/'a\"b.db");
+    addValueRow("database, blank after the folder", "database", "<folder>/ a.db");
+    addValueRow("database, leading blank", "database", " a.db");
+    // The driver reads 511 bytes of a value.
+    addValueRow("database, as long as the driver reads", "database", "<path of 511 bytes>");
 }
 
-void TestSqliteDriver::valueReachesTheDriverOrIsRefused()
+// The value reaches the driver as it is: the database it names opens, and no other.
+void TestSqliteDriver::valueReachesTheDriver()
 {
-    QFETCH(QString, field);
-    QFETCH(QString, value);
-    QFETCH(bool, refused);
     const QTemporaryDir folder;
     // A relative path is the working folder's.
     QVERIFY(QDir::setCurrent(folder.path()));
+    QFETCH(QString, database);
+    makeMarkedDatabase(m_folder.path(), expanded(database, folder), "intended");
+    if (QTest::currentTestFailed())
+        return;
+    _ConnectionPtr connection = rowsConnection(folder);
+
+    QCOMPARE(ErrorOf([&] { connection->Open("", "", "", 0); }), S_OK);
+    const _RecordsetPtr mark = OpenRecordset(connection, "SELECT Name FROM Mark");
+    QCOMPARE(CString(_bstr_t(mark->GetFields()->GetItem(0L)->GetValue())).str(),
+             std::string("intended"));
+}
+
+void TestSqliteDriver::valueIsRefused_data()
+{
+    addValueColumns();
+    addValueRow("user, database in it", "user", "x;DATABASE=<other>");
+    addValueRow("user, braces around it", "user", "x};DATABASE=<other>;{");
+    addValueRow("user, braces alone", "user", "{x}");
+    addValueRow("password, database in it", "password", "p;DATABASE=<other>");
+    addValueRow("password, opening brace", "password", "{p");
+    addValueRow("database, semicolon", "database", "<folder>/a;b.db");
+    addValueRow("database, opening brace first", "database", "{<folder>/a.db");
+    // A path longer than the 511 bytes the driver reads would open the file it is cut to.
+    addValueRow("database, longer than the driver reads", "database", "<path of 512 bytes>");
+    addValueRow("user, longer than the driver reads", "user", QString(512, 'u'));
+}
+
+// The component refuses a value that the driver would read otherwise, before the driver sees it.
+void TestSqliteDriver::valueIsRefused()
+{
+    const QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    makeMarkedDatabase(m_folder.path(), folder.path() + "/intended.db", "intended");
+    if (QTest::currentTestFailed())
+        return;
+    _ConnectionPtr connection = rowsConnection(folder);
+
+    QCOMPARE(ErrorOf([&] { connection->Open("", "", "", 0); }), E_INVALIDARG);
+    QCOMPARE(connection->GetState(), long(adStateClosed));
+}
+
+// In the values, <folder> stands for a new folder of the row's own, <other> for the other
+// database and <path of N bytes> for a path of that length in the folder. A row gives one of
+// them; the others are a plain user "u", password "p" and a database in the folder.
+void TestSqliteDriver::addValueColumns()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
+}
+
+void TestSqliteDriver::addValueRow(const char* name, const QString& field, const QString& value)
+{
+    QTest::newRow(name) << (field == "user" ? value : "u") << (field == "password" ? value : "p")
+                        << (field == "database" ? value : "<folder>/intended.db");
+}
+
+QString TestSqliteDriver::expanded(QString value, const QTemporaryDir& folder) const
+{
     value.replace("<folder>", folder.path()).replace("<other>", m_other);
     if (value.startsWith("<path of "))
         value = pathOfLength(folder.path(), value.section(' ', 2, 2).toInt());
-    const QString intended = field == "database" ? value : folder.path() + "/intended.db";
-    if (!refused || field != "database")
-        makeMarkedDatabase(m_folder.path(), intended, "intended");
-    if (QTest::currentTestFailed())
-        return;
-    const CString text(value.toStdString());
-    const CString database(intended.toStdString());
-    const CString connectionString =
-        FormatConnectionString("", field == "user" ? text : "u", field == "password" ? text : "p",
-                               field == "database" ? text : database);
+    return value;
+}
+
+_ConnectionPtr TestSqliteDriver::rowsConnection(const QTemporaryDir& folder) const
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
     _ConnectionPtr connection;
     connection.CreateInstance(CLSID_Connection);
-    connection->PutConnectionString(_bstr_t(connectionString));
-    const HRESULT opened = ErrorOf([&] { connection->Open("", "", "", 0); });
-    if (refused) {
-        QCOMPARE(opened, E_INVALIDARG);
-        QCOMPARE(connection->GetState(), long(adStateClosed));
-    } else {
-        QCOMPARE(opened, S_OK);
-        const _RecordsetPtr mark = OpenRecordset(connection, "SELECT Name FROM Mark");
-        QCOMPARE(CString(_bstr_t(mark->GetFields()->GetItem(0L)->GetValue())).str(),
-                 std::string("intended"));
-    }
+    connection->PutConnectionString(
+        _bstr_t(FormatConnectionString("", CString(expanded(user, folder).toStdString()),
+                                       CString(expanded(password, folder).toStdString()),
+                                       CString(expanded(database, folder).toStdString()))));
+    return connection;
 }
 
 void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
@@ -190,5 +232,5 @@ void TestSqliteDriver::lockedDatabaseFailsAfterTheCommandTimeout()
     QCOMPARE(CString(_bstr_t(marks->GetFields()->GetItem(0L)->GetValue())).str(), std::string("1"));
 }
 
-QTEST_GUILESS_MAIN(TestSqliteDriver)
+QUILLORY_TEST_GUILESS_MAIN(TestSqliteDriver)
 #include "tst_sqlitedriver.moc"

@@ -9,27 +9,45 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "Resource.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
-// The boxes of the article window, each owned by it.
-QString appBox(const char* text)
+// Adds an article of the title to one there before, which leaves the list with that many rows,
+// marks the first and gives it the title by 修改, confirmed.
+void addAndModifyTitle(ArticleWindowFixture& fixture, const QString& title, int rows)
 {
-    return QString("tst_sqlserver | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
+    ScratchDatabase& db = fixture.db();
+    db.addArticle("old title", "old content", "old author", db.addCategory("k"));
+    fixture.connect();
+    fixture.open();
+    fixture.window().m_comboCategory.SetCurSel(0);
+    fixture.setEditText(IDC_EDIT_TITLE, title.toStdString().c_str());
+    fixture.setEditText(IDC_EDIT_CONTENT, "content");
+    fixture.setEditText(IDC_EDIT_AUTHOR, "author");
+
+    fixture.clickButton(IDC_BUTTON_ADD);
+    fixture.waitForList();
+    QCOMPARE(fixture.list().model()->rowCount(), rows);
+    fixture.clickRow(0);
+    fixture.boxes().answerNext(IDYES);
+    fixture.clickButton(IDC_BUTTON_MODIFY);
 }
 
-QString question(const char* text)
+// Opens the article window on one article, with a new title typed; returns the rows listed.
+std::vector<std::vector<std::string>> openOnOneArticle(ArticleWindowFixture& fixture)
 {
-    return QString("提示 | %1 | information | Yes/No | owner: CQuilloryDlg").arg(text);
-}
-
-QString prompt(const char* text)
-{
-    return QString("提示 | %1 | information | OK | owner: CQuilloryDlg").arg(text);
+    ScratchDatabase& db = fixture.db();
+    db.addArticle("title", "content", "author", db.addCategory("k"));
+    fixture.connect();
+    fixture.open();
+    fixture.setEditText(IDC_EDIT_TITLE, "new title");
+    return fixture.rows();
 }
 
 // The numbers of the errors the server sent, in order.
@@ -68,12 +86,19 @@ private slots:
     void connectionReachesTheServerAsGiven();
     void titleIsStoredWholeUpToItsLength_data();
     void titleIsStoredWholeUpToItsLength();
-    void refusedStatementsEndInTheirBoxAndLoseNothing_data();
-    void refusedStatementsEndInTheirBoxAndLoseNothing();
+    void titleLongerThanItsLengthIsRefused_data();
+    void titleLongerThanItsLengthIsRefused();
+    void addIntoACategoryNoRowHasIsRefused();
+    void addIntoATableRenamedAwayIsRefused();
+    void reloadOfAColumnRenamedAwayIsRefused();
     void textsPastFourThousandUnitsAreStoredWhole_data();
     void textsPastFourThousandUnitsAreStoredWhole();
     void statementKeepsOneDeclarationWhateverItsValues_data();
     void statementKeepsOneDeclarationWhateverItsValues();
+
+private:
+    // The add was refused with the server's error: its failure box, and no article more.
+    static void verifyAddRefused(ArticleWindowFixture& fixture, int error);
 };
 
 // A server that starts the session's TEXTSIZE at SQL Server's 4 KB, as one that does not lift
@@ -96,8 +121,8 @@ void TestSqlServer::longContentComesWholeFromAServerThatWouldCutIt()
     QVERIFY(fixture.editText(IDC_EDIT_CONTENT).str() == content);
     fixture.boxes().answerNext(IDYES);
     fixture.clickButton(IDC_BUTTON_MODIFY);
-    QCOMPARE(fixture.boxes().lines,
-             QStringList({question("确实要修改数据吗?"), appBox("操作成功")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                 AppBox("操作成功", "CQuilloryDlg")}));
     QVERIFY(db.query("SELECT Body FROM Article").at(0).at(0).str() == content);
 }
 
@@ -133,46 +158,42 @@ void TestSqlServer::connectionReachesTheServerAsGiven()
 void TestSqlServer::titleIsStoredWholeUpToItsLength_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("stored");
-    const QString rare = QString::fromUtf8("𠀀");
-    QTest::newRow("200 Chinese characters") << QString(200, QChar(0x6587)) << true;
-    QTest::newRow("201 Chinese characters") << QString(201, QChar(0x6587)) << false;
-    QTest::newRow("100 characters outside the BMP") << rare.repeated(100) << true;
-    QTest::newRow("101 characters outside the BMP") << rare.repeated(101) << false;
+    QTest::newRow("200 Chinese characters") << QString(200, QChar(0x6587));
+    QTest::newRow("100 characters outside the BMP") << QString::fromUtf8("𠀀").repeated(100);
 }
 
 void TestSqlServer::titleIsStoredWholeUpToItsLength()
 {
     QFETCH(QString, title);
-    QFETCH(bool, stored);
     ArticleWindowFixture fixture;
-    ScratchDatabase& db = fixture.db();
-    db.addArticle("old title", "old content", "old author", db.addCategory("k"));
-    fixture.connect();
-    fixture.open();
-    fixture.window().m_comboCategory.SetCurSel(0);
-    fixture.setEditText(IDC_EDIT_TITLE, title.toStdString().c_str());
-    fixture.setEditText(IDC_EDIT_CONTENT, "content");
-    fixture.setEditText(IDC_EDIT_AUTHOR, "author");
+    addAndModifyTitle(fixture, title, 2);
 
-    fixture.clickButton(IDC_BUTTON_ADD);
-    QTRY_COMPARE(fixture.list().model()->rowCount(), stored ? 2 : 1);
-    fixture.clickRow(0);
-    fixture.boxes().answerNext(IDYES);
-    fixture.clickButton(IDC_BUTTON_MODIFY);
+    const auto titles = fixture.db().query("SELECT Title FROM Article ORDER BY ID");
+    QCOMPARE(fixture.boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                 Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                 AppBox("操作成功", "CQuilloryDlg")}));
+    QCOMPARE(titles.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
+    QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
+}
 
-    const auto titles = db.query("SELECT Title FROM Article ORDER BY ID");
-    if (stored) {
-        QCOMPARE(
-            fixture.boxes().lines,
-            QStringList({prompt("操作成功."), question("确实要修改数据吗?"), appBox("操作成功")}));
-        QCOMPARE(titles.size(), std::size_t(2));
-        QCOMPARE(QString::fromStdString(titles[0][0].str()), title);
-        QCOMPARE(QString::fromStdString(titles[1][0].str()), title);
-        return;
-    }
-    QCOMPARE(fixture.boxes().lines,
-             QStringList({appBox("操作失败"), question("确实要修改数据吗?"), appBox("操作失败")}));
+void TestSqlServer::titleLongerThanItsLengthIsRefused_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("201 Chinese characters") << QString(201, QChar(0x6587));
+    QTest::newRow("101 characters outside the BMP") << QString::fromUtf8("𠀀").repeated(101);
+}
+
+void TestSqlServer::titleLongerThanItsLengthIsRefused()
+{
+    QFETCH(QString, title);
+    ArticleWindowFixture fixture;
+    addAndModifyTitle(fixture, title, 1);
+
+    const auto titles = fixture.db().query("SELECT Title FROM Article ORDER BY ID");
+    QCOMPARE(fixture.boxes().lines, QStringList({AppBox("操作失败", "CQuilloryDlg"),
+                                                 Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                                 AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(titles.size(), std::size_t(1));
     QCOMPARE(titles[0][0].str(), std::string("old title"));
     QCOMPARE(fixture.editText(IDC_EDIT_TITLE).str(), title.toStdString());
@@ -182,50 +203,55 @@ void TestSqlServer::titleIsStoredWholeUpToItsLength()
 
 // Each refusal the server sends, by its number: the command's failure box, the list and the
 // table as they were.
-void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing_data()
+void TestSqlServer::verifyAddRefused(ArticleWindowFixture& fixture, int error)
 {
-    QTest::addColumn<QString>("cause");
-    QTest::addColumn<int>("error");
-    QTest::newRow("a category no row has: 547") << "no category" << 547;
-    QTest::newRow("a table renamed away: 208") << "no table" << 208;
-    QTest::newRow("a column renamed away: 207") << "no column" << 207;
+    QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
+    QCOMPARE(fixture.boxes().lines, QStringList({AppBox("操作失败", "CQuilloryDlg")}));
+    QCOMPARE(fixture.db().query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
+             std::string("1"));
 }
 
-void TestSqlServer::refusedStatementsEndInTheirBoxAndLoseNothing()
+void TestSqlServer::addIntoACategoryNoRowHasIsRefused()
 {
-    QFETCH(QString, cause);
-    QFETCH(int, error);
     ArticleWindowFixture fixture;
-    ScratchDatabase& db = fixture.db();
-    db.addArticle("title", "content", "author", db.addCategory("k"));
-    fixture.connect();
-    fixture.open();
-    const auto listed = fixture.rows();
-    fixture.setEditText(IDC_EDIT_TITLE, "new title");
-    if (cause == "no category") {
-        fixture.clickButton(IDC_BUTTON_ADD);
-    } else if (cause == "no table") {
-        db.renameTable("Article", "Gone");
-        fixture.clickButton(IDC_BUTTON_ADD);
-        db.renameTable("Gone", "Article");
-    } else {
-        // The category's name is under another column's name: the list's join cannot be made.
-        db.dropCategoryReference();
-        db.execute("CREATE TABLE Kind (ID INT IDENTITY(1, 1) PRIMARY KEY, Name NVARCHAR(100))");
-        db.execute("INSERT INTO Kind (Name) SELECT CategoryName FROM Category");
-        db.execute("DROP TABLE Category");
-        db.renameTable("Kind", "Category");
-        fixture.clickButton(IDC_BUTTON_ADD);
-    }
+    const auto listed = openOnOneArticle(fixture);
+    fixture.clickButton(IDC_BUTTON_ADD);
 
-    QCOMPARE(errorsSent(EngineTdsServer()).back(), error);
-    const bool reloadFailed = cause == "no column";
-    QCOMPARE(fixture.boxes().lines, reloadFailed
-                                        ? QStringList({prompt("操作成功."), appBox("操作失败")})
-                                        : QStringList({appBox("操作失败")}));
+    verifyAddRefused(fixture, 547);
     QVERIFY(fixture.rows() == listed);
-    QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(),
-             std::string(reloadFailed ? "2" : "1"));
+}
+
+void TestSqlServer::addIntoATableRenamedAwayIsRefused()
+{
+    ArticleWindowFixture fixture;
+    const auto listed = openOnOneArticle(fixture);
+    fixture.db().renameTable("Article", "Gone");
+    fixture.clickButton(IDC_BUTTON_ADD);
+    fixture.db().renameTable("Gone", "Article");
+
+    verifyAddRefused(fixture, 208);
+    QVERIFY(fixture.rows() == listed);
+}
+
+// The category's name is under another column's name: the list's join cannot be made. The
+// article is added; the reload that follows is refused.
+void TestSqlServer::reloadOfAColumnRenamedAwayIsRefused()
+{
+    ArticleWindowFixture fixture;
+    const auto listed = openOnOneArticle(fixture);
+    ScratchDatabase& db = fixture.db();
+    db.dropCategoryReference();
+    db.execute("CREATE TABLE Kind (ID INT IDENTITY(1, 1) PRIMARY KEY, Name NVARCHAR(100))");
+    db.execute("INSERT INTO Kind (Name) SELECT CategoryName FROM Category");
+    db.execute("DROP TABLE Category");
+    db.renameTable("Kind", "Category");
+    fixture.clickButton(IDC_BUTTON_ADD);
+
+    QCOMPARE(errorsSent(EngineTdsServer()).back(), 207);
+    QCOMPARE(fixture.boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg"),
+                                                 AppBox("操作失败", "CQuilloryDlg")}));
+    QVERIFY(fixture.rows() == listed);
+    QCOMPARE(db.query("SELECT COUNT(*) FROM Article").at(0).at(0).str(), std::string("2"));
 }
 
 // SQL Server takes a text of more than 4000 UTF-16 units only as a long (max) value; FreeTDS,
@@ -252,7 +278,7 @@ void TestSqlServer::textsPastFourThousandUnitsAreStoredWhole()
     fixture.setEditText(IDC_EDIT_CONTENT, content.toStdString().c_str());
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    QCOMPARE(fixture.boxes().lines, QStringList({prompt("操作成功.")}));
+    QCOMPARE(fixture.boxes().lines, QStringList({Prompt("操作成功.", "CQuilloryDlg")}));
     const QString stored =
         QString::fromStdString(fixture.db().query("SELECT Body FROM Article").at(0).at(0).str());
     QCOMPARE(stored.size(), content.size());
@@ -308,5 +334,5 @@ void TestSqlServer::statementKeepsOneDeclarationWhateverItsValues()
     QCOMPARE(lastDeclaration(EngineTdsServer()), declaration);
 }
 
-QTEST_MAIN(TestSqlServer)
+QUILLORY_TEST_MAIN(TestSqlServer)
 #include "tst_sqlserver.moc"

@@ -10,6 +10,7 @@
 #include "Ado.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
+#include "EnvironmentValue.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
 #include "Listener.h"
@@ -21,6 +22,7 @@
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -45,6 +47,37 @@ HRESULT logIn(const TdsTestServer& server, const std::string& name)
         [&] { openWithServer(name, 10, CString(server.user()), CString(server.password())); });
 }
 
+// Describes the server to FreeTDS in a configuration file in the folder, its certificate to be
+// checked by the authorities' file; returns the configuration file.
+QString describe(const QTemporaryDir& folder, const TdsTestServer& server,
+                 const QString& authorities)
+{
+    const QString file = folder.filePath("freetds.conf");
+    WriteFileBytes(file, QString("[%1]\n\thost = localhost\n\tport = %2\n\tca file = %3\n"
+                                 "\tcheck certificate hostname = yes\n")
+                             .arg(kDescribedServer)
+                             .arg(server.port())
+                             .arg(authorities)
+                             .toUtf8());
+    return file;
+}
+
+TdsTestServer::Options serverWithLogin(const QString& user, const QString& password)
+{
+    TdsTestServer::Options options;
+    options.login = TdsTestServer::Login{user.toStdString(), password.toStdString()};
+    return options;
+}
+
+HRESULT logInAs(const TdsTestServer& server, const QString& user, const QString& password,
+                const QString& database)
+{
+    return ErrorOf([&] {
+        openWithServer(server.server(), 10, CString(user.toStdString()),
+                       CString(password.toStdString()), CString(database.toStdString()));
+    });
+}
+
 QString text(const QJsonObject& event, const char* field)
 {
     return event.value(field).toString();
@@ -62,13 +95,22 @@ private slots:
     void defaultsReachPort1433();
     void explicitPortIsKept();
     void timeoutHoldsAgainstSilentPeer();
-    void loginReachesTheServerOrIsRefused_data();
-    void loginReachesTheServerOrIsRefused();
+    void loginReachesTheServer_data();
+    void loginReachesTheServer();
+    void loginIsRefused_data();
+    void loginIsRefused();
     void loginTravelsOnlyInsideTls_data();
     void loginTravelsOnlyInsideTls();
-    void certificateIsCheckedForADescribedServer_data();
+    void certificateIsNotCheckedForAnUndescribedServer_data();
+    void certificateIsNotCheckedForAnUndescribedServer();
     void certificateIsCheckedForADescribedServer();
+    void certificateThatFailsTheCheckIsRefused_data();
+    void certificateThatFailsTheCheckIsRefused();
     void serverWithoutEncryptionMeetsTheFailureBoxes();
+
+private:
+    static void addLoginColumns();
+    static void addLoginRow(const char* name, const QString& field, const QString& value);
 };
 
 void TestSqlServerLogin::initTestCase()
@@ -127,80 +169,98 @@ void TestSqlServerLogin::timeoutHoldsAgainstSilentPeer()
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestSqlServerLogin::loginReachesTheServerOrIsRefused_data()
+// A row gives one of user, password and database; the others are the server's login "sa",
+// "secret" and its database "master".
+void TestSqlServerLogin::addLoginColumns()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("refused");
-    const auto row = [](const char* name, const char* field, const QString& value, bool refused) {
-        QTest::newRow(name) << QString(field) << value << refused;
-    };
-    row("user, plain", "user", "sa", false);
-    row("user, another login in braces", "user", "x};UID=other;{", true);
-    row("user, another login", "user", "x;UID=other", false);
-    row("user, closing brace", "user", "a}b", false);
-    row("user, braces", "user", "{x}", true);
-    row("user, opening brace", "user", "a{b", false);
-    row("user, blanks at the edges", "user", " x ", false);
-    row("user, equals", "user", "UID=other", false);
-    row("user, quotes", "user", "'x\" \"y'", false);
-    row("password, closing brace", "password", "a}b", false);
-    row("password, doubled closing brace", "password", "a}}b", false);
-    row("password, closing brace and semicolon", "password", "a};b", true);
-    row("password, closing brace at the end, blank", "password", "a} ", true);
-    row("password, semicolon and braces", "password", "a;{b", false);
-    row("password, equals", "password", "=a==b=", false);
-    row("password, blanks", "password", "  a b  ", false);
-    row("password, empty", "password", "", false);
-    row("password, Chinese", "password", "密码;{=", false);
-    row("database, another database", "database", "x;DATABASE=other", false);
-    row("database, closing brace", "database", "d}", false);
-    row("database, quotes and blank", "database", "\"my db\"", false);
-    row("database, Chinese", "database", "文章;库", false);
-    // The login fields hold 128 characters; a longer value would reach the server cut.
-    row("user, 128 characters", "user", QString(128, 'u'), false);
-    row("user, 128 Chinese characters", "user", QString(128, QChar(0x7528)), false);
-    row("user, 129 characters", "user", QString(129, 'u'), true);
-    row("password, 129 characters", "password", QString(129, 'p'), true);
-    row("database, 129 characters", "database", QString(129, 'd'), true);
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
 }
 
-// Each value reaches the server as typed, or the open is refused before any connection: the
-// server has the login of the row, and the database when the row names one.
-void TestSqlServerLogin::loginReachesTheServerOrIsRefused()
+void TestSqlServerLogin::addLoginRow(const char* name, const QString& field, const QString& value)
 {
-    QFETCH(QString, field);
-    QFETCH(QString, value);
-    QFETCH(bool, refused);
-    const std::string typed = value.toStdString();
-    const std::string user = field == "user" ? typed : "sa";
-    const std::string password = field == "password" ? typed : "secret";
-    const std::string database = field == "database" ? typed : "master";
-    TdsTestServer::Options options;
-    options.login = TdsTestServer::Login{user, password};
-    const TdsTestServer server(options);
-    if (field == "database" && !refused)
-        server.createDatabase(database);
-    const std::size_t connectionsBefore = server.events("connect").size();
+    QTest::newRow(name) << (field == "user" ? value : "sa")
+                        << (field == "password" ? value : "secret")
+                        << (field == "database" ? value : "master");
+}
+
+void TestSqlServerLogin::loginReachesTheServer_data()
+{
+    addLoginColumns();
+    addLoginRow("user, plain", "user", "sa");
+    addLoginRow("user, another login", "user", "x;UID=other");
+    addLoginRow("user, closing brace", "user", "a}b");
+    addLoginRow("user, opening brace", "user", "a{b");
+    addLoginRow("user, blanks at the edges", "user", " x ");
+    addLoginRow("user, equals", "user", "UID=other");
+    addLoginRow("user, quotes", "user", "'x\" \"y'");
+    addLoginRow("password, closing brace", "password", "a}b");
+    addLoginRow("password, doubled closing brace", "password", "a}}b");
+    addLoginRow("password, semicolon and braces", "password", "a;{b");
+    addLoginRow("password, equals", "password", "=a==b=");
+    addLoginRow("password, blanks", "password", "  a b  ");
+    addLoginRow("password, empty", "password", "");
+    addLoginRow("password, Chinese", "password", "密码;{=");
+    addLoginRow("database, another database", "database", "x;DATABASE=other");
+    addLoginRow("database, closing brace", "database", "d}");
+    addLoginRow("database, quotes and blank", "database", "\"my db\"");
+    addLoginRow("database, Chinese", "database", "文章;库");
+    // The login fields hold 128 characters.
+    addLoginRow("user, 128 characters", "user", QString(128, 'u'));
+    addLoginRow("user, 128 Chinese characters", "user", QString(128, QChar(0x7528)));
+}
+
+// Each value reaches the server as typed: the server has the login of the row, and the
+// database when the row names one.
+void TestSqlServerLogin::loginReachesTheServer()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    const TdsTestServer server(serverWithLogin(user, password));
+    if (database != "master")
+        server.createDatabase(database.toStdString());
     const std::size_t loginsBefore = server.events("login").size();
 
-    const HRESULT opened = ErrorOf([&] {
-        openWithServer(server.server(), 10, CString(user), CString(password), CString(database));
-    });
+    const HRESULT opened = logInAs(server, user, password, database);
 
-    if (refused) {
-        QCOMPARE(opened, E_INVALIDARG);
-        QCOMPARE(server.events("connect").size(), connectionsBefore);
-        return;
-    }
     QCOMPARE(opened, S_OK);
     const std::vector<QJsonObject> logins = server.events("login");
     QCOMPARE(logins.size(), loginsBefore + 1);
     const QJsonObject& login = logins.back();
-    QCOMPARE(text(login, "user"), QString::fromStdString(user));
-    QCOMPARE(text(login, "password"), QString::fromStdString(password));
-    QCOMPARE(text(login, "database"), QString::fromStdString(database));
+    QCOMPARE(text(login, "user"), user);
+    QCOMPARE(text(login, "password"), password);
+    QCOMPARE(text(login, "database"), database);
     QCOMPARE(login.value("encrypted").toBool(), true);
+}
+
+void TestSqlServerLogin::loginIsRefused_data()
+{
+    addLoginColumns();
+    addLoginRow("user, another login in braces", "user", "x};UID=other;{");
+    addLoginRow("user, braces", "user", "{x}");
+    addLoginRow("password, closing brace and semicolon", "password", "a};b");
+    addLoginRow("password, closing brace at the end, blank", "password", "a} ");
+    // A value longer than the login fields' 128 characters would reach the server cut.
+    addLoginRow("user, 129 characters", "user", QString(129, 'u'));
+    addLoginRow("password, 129 characters", "password", QString(129, 'p'));
+    addLoginRow("database, 129 characters", "database", QString(129, 'd'));
+}
+
+// A value that FreeTDS would read otherwise is refused before any connection.
+void TestSqlServerLogin::loginIsRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    const TdsTestServer server(serverWithLogin(user, password));
+    const std::size_t connectionsBefore = server.events("connect").size();
+
+    const HRESULT opened = logInAs(server, user, password, database);
+
+    QCOMPARE(opened, E_INVALIDARG);
+    QCOMPARE(server.events("connect").size(), connectionsBefore);
 }
 
 void TestSqlServerLogin::loginTravelsOnlyInsideTls_data()
@@ -245,62 +305,80 @@ void TestSqlServerLogin::loginTravelsOnlyInsideTls()
         QCOMPARE(login.value("encrypted").toBool(), true);
 }
 
-void TestSqlServerLogin::certificateIsCheckedForADescribedServer_data()
+void TestSqlServerLogin::certificateIsNotCheckedForAnUndescribedServer_data()
 {
     QTest::addColumn<QString>("certificate");
-    // The "ca file" of the server's section in FreeTDS's configuration ("ca": the tests' own
-    // authority); empty: no section.
-    QTest::addColumn<QString>("authorities");
-    QTest::addColumn<bool>("connects");
-    const QString none;
-    const QString ours = "ca";
-    const QString systems = "system";
-    QTest::newRow("not described, the host's") << "host" << none << true;
-    QTest::newRow("not described, another host's") << "other" << none << true;
-    QTest::newRow("not described, expired") << "expired" << none << true;
-    QTest::newRow("described, the host's") << "host" << ours << true;
-    QTest::newRow("described, another host's") << "other" << ours << false;
-    QTest::newRow("described, expired") << "expired" << ours << false;
-    // The tests' own authority is none of the system's.
-    QTest::newRow("described with the system's authorities") << "host" << systems << false;
+    QTest::newRow("not described, the host's") << "host";
+    QTest::newRow("not described, another host's") << "other";
+    QTest::newRow("not described, expired") << "expired";
 }
 
 // A certificate is checked only for a server that the user described to FreeTDS with the
-// authorities to check it by; refused, the login is never sent.
+// authorities to check it by.
+void TestSqlServerLogin::certificateIsNotCheckedForAnUndescribedServer()
+{
+    QFETCH(QString, certificate);
+    TdsTestServer::Options options;
+    options.certificate = certificate;
+    const TdsTestServer server(options);
+
+    const HRESULT opened = logIn(server, server.server());
+
+    QVERIFY(!server.events("connect").empty());
+    QCOMPARE(opened, S_OK);
+    QVERIFY(!server.events("login").empty());
+}
+
+// The server's section in FreeTDS's configuration, its "ca file" the tests' own authority.
 void TestSqlServerLogin::certificateIsCheckedForADescribedServer()
+{
+    TdsTestServer::Options options;
+    options.certificate = "host";
+    const TdsTestServer server(options);
+    QTemporaryDir folder;
+    const EnvironmentValue described(
+        "FREETDSCONF", QFile::encodeName(describe(folder, server, server.certificateAuthority())));
+
+    const HRESULT opened = logIn(server, kDescribedServer);
+
+    QVERIFY(!server.events("connect").empty());
+    QCOMPARE(opened, S_OK);
+    QVERIFY(!server.events("login").empty());
+}
+
+void TestSqlServerLogin::certificateThatFailsTheCheckIsRefused_data()
+{
+    QTest::addColumn<QString>("certificate");
+    // The "ca file" of the server's section ("ca": the tests' own authority).
+    QTest::addColumn<QString>("authorities");
+    QTest::newRow("described, another host's") << "other"
+                                               << "ca";
+    QTest::newRow("described, expired") << "expired"
+                                        << "ca";
+    // The tests' own authority is none of the system's.
+    QTest::newRow("described with the system's authorities") << "host"
+                                                             << "system";
+}
+
+// Refused, the login is never sent.
+void TestSqlServerLogin::certificateThatFailsTheCheckIsRefused()
 {
     QFETCH(QString, certificate);
     QFETCH(QString, authorities);
-    QFETCH(bool, connects);
     TdsTestServer::Options options;
     options.certificate = certificate;
     const TdsTestServer server(options);
     QTemporaryDir folder;
-    std::string name = server.server();
-    if (!authorities.isEmpty()) {
-        const QString file = authorities == "ca" ? server.certificateAuthority() : authorities;
-        WriteFileBytes(folder.filePath("freetds.conf"),
-                       QString("[%1]\n\thost = localhost\n\tport = %2\n\tca file = %3\n"
-                               "\tcheck certificate hostname = yes\n")
-                           .arg(kDescribedServer)
-                           .arg(server.port())
-                           .arg(file)
-                           .toUtf8());
-        qputenv("FREETDSCONF", QFile::encodeName(folder.filePath("freetds.conf")));
-        name = kDescribedServer;
-    }
-    const auto forgetDescription = qScopeGuard([] { qunsetenv("FREETDSCONF"); });
+    const EnvironmentValue described(
+        "FREETDSCONF",
+        QFile::encodeName(describe(
+            folder, server, authorities == "ca" ? server.certificateAuthority() : authorities)));
 
-    const HRESULT opened = logIn(server, name);
+    const HRESULT opened = logIn(server, kDescribedServer);
 
     QVERIFY(!server.events("connect").empty());
-    if (!connects) {
-        QVERIFY(FAILED(opened));
-        QVERIFY(server.events("login").empty());
-        return;
-    }
-    QCOMPARE(opened, S_OK);
-    QVERIFY(!server.events("login").empty());
+    QVERIFY(FAILED(opened));
+    QVERIFY(server.events("login").empty());
 }
 
 // Refused before the login: start-up shows its failure box, the settings window's test its own,
@@ -332,5 +410,5 @@ void TestSqlServerLogin::serverWithoutEncryptionMeetsTheFailureBoxes()
     QVERIFY(server.events("login").empty());
 }
 
-QTEST_MAIN(TestSqlServerLogin)
+QUILLORY_TEST_MAIN(TestSqlServerLogin)
 #include "tst_sqlserverlogin.moc"

@@ -8,6 +8,7 @@
 
 #include "Dialog.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
@@ -18,6 +19,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 #include "TypedLoginServer.h"
 
 namespace {
@@ -153,7 +155,7 @@ void TestStartup::openFails_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("unknown database") << "database";
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().privateServer) {
         QTest::newRow("refused login") << "password";
         QTest::newRow("no server") << "server";
     }
@@ -163,8 +165,7 @@ void TestStartup::openFails()
 {
     QFETCH(QString, failure);
     if (failure == "database")
-        m_db->database =
-            CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+        m_db->database = ThisEngine().missingDatabase;
     else if (failure == "password")
         m_db->password = "wrong password";
     else
@@ -180,7 +181,7 @@ void TestStartup::openFails()
 
 void TestStartup::loginReachesTheServerAsWritten_data()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         QSKIP("only the TDS test server shows what reached it of a login");
     AddTypedLoginRows();
 }
@@ -214,8 +215,7 @@ void TestStartup::loginReachesTheServerAsWritten()
 
 void TestStartup::runShowsBoxThenWindowAndEnds()
 {
-    m_db->database =
-        CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    m_db->database = ThisEngine().missingDatabase;
     m_db->writeSettingsFile(ProgramFolder());
     MessageBoxRecorder boxes;
     CWnd* openWhileConnecting = reinterpret_cast<CWnd*>(1);
@@ -274,5 +274,5 @@ void TestStartup::editMenuReadsInChinese()
                                    "删除", "", "全选"}));
 }
 
-QTEST_MAIN(TestStartup)
+QUILLORY_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -7,11 +7,13 @@
 #include <QTest>
 
 #include "AdoErrors.h"
+#include "EngineFacts.h"
 #include "ScratchDatabase.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -58,6 +60,9 @@ bool sharedRecordsetClosed()
 }
 
 } // namespace
+
+// A statement as a row gives it, ready to run.
+Q_DECLARE_METATYPE(BoundStatement)
 
 class TestStatements : public QObject
 {
@@ -209,13 +214,12 @@ void TestStatements::textsAreStoredAndReadWhole()
     RunStatement(ArticleInsert(CString(title.toStdString()), CString(content.toStdString()),
                                CString(author.toStdString()), category));
 
-    // On SQL Server, the TDS test server keeps its texts as UTF-8 in a SQLite file.
-    const char* storedBytes =
-        CurrentEngine() == Engine::PostgreSql
-            ? "SELECT encode(convert_to(Title, 'UTF8'), 'hex'), encode(convert_to(Body, "
-              "'UTF8'), 'hex'), encode(convert_to(Author, 'UTF8'), 'hex') FROM Article"
-            : "SELECT lower(hex(Title)), lower(hex(Body)), lower(hex(Author)) FROM Article";
-    const std::vector<std::vector<CString>> kept = m_db->queryKept(storedBytes);
+    const QString hex = ThisEngine().keptBytesInHex;
+    const std::vector<std::vector<CString>> kept =
+        m_db->queryKept(QString("SELECT %1, %2, %3 FROM Article")
+                            .arg(hex.arg("Title"), hex.arg("Body"), hex.arg("Author"))
+                            .toStdString()
+                            .c_str());
     std::vector<std::string> bytes;
     for (const CString& cell : kept.at(0))
         bytes.push_back(cell.str());
@@ -284,7 +288,8 @@ void TestStatements::categoryNameLookupFindsEqualNames()
         m_db->addCategory(each);
 
     RunStatement(CategoryNameLookup(CString(name.toStdString())));
-    const QStringList expected = CurrentEngine() == Engine::SqlServer ? foundOnSqlServer : found;
+    const QStringList expected =
+        ThisEngine().comparesIgnoringCaseAndTrailingBlanks ? foundOnSqlServer : found;
     QCOMPARE(SharedRecordCount(), long(expected.size()));
     Rows rows;
     for (const QString& each : expected)
@@ -328,12 +333,8 @@ void TestStatements::categoryInUseIsNotDeleted()
 
 void TestStatements::failedStatementGivesItsOwnError_data()
 {
-    // The schemas keep every article's category: SQLite by its triggers, which the driver
-    // reports as a general error, PostgreSQL and SQL Server by a foreign key, each with its
-    // own state for it.
-    const QString refused = CurrentEngine() == Engine::Sqlite       ? "HY000"
-                            : CurrentEngine() == Engine::PostgreSql ? "23503"
-                                                                    : "23000";
+    // The schemas keep every article's category, each engine with its own state for a refusal.
+    const QString refused = ThisEngine().referenceRefusedState;
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("sqlState");
     QTest::newRow("article insert into a category no row has") << "article insert" << refused;
@@ -380,32 +381,26 @@ void TestStatements::failedStatementGivesItsOwnError()
 
 void TestStatements::changeOfNoRowSucceeds_data()
 {
-    QTest::addColumn<QString>("statement");
-    QTest::addColumn<double>("rowId");
-    for (const char* statement :
-         {"article update", "article delete", "category update", "category delete"}) {
-        QTest::addRow("%s of an ID no row has", statement) << statement << 99.0;
-        QTest::addRow("%s of ID 0, as a text of letters gives", statement) << statement << 0.0;
-    }
+    QTest::addColumn<BoundStatement>("statement");
+    const auto rows = [](const char* statement, BoundStatement (*of)(double rowId)) {
+        QTest::addRow("%s of an ID no row has", statement) << of(99.0);
+        QTest::addRow("%s of ID 0, as a text of letters gives", statement) << of(0.0);
+    };
+    rows("article update", [](double rowId) { return ArticleUpdate("t", "c", "a", 1, rowId); });
+    rows("article delete", [](double rowId) { return ArticleDelete(rowId); });
+    rows("category update", [](double rowId) { return CategoryUpdate("n", rowId); });
+    rows("category delete", [](double rowId) { return CategoryDelete(rowId); });
 }
 
 void TestStatements::changeOfNoRowSucceeds()
 {
-    QFETCH(QString, statement);
-    QFETCH(double, rowId);
+    QFETCH(BoundStatement, statement);
     addArticlesInTwoCategories();
     m_db->addCategory("unused");
     const Rows articlesBefore = articles(*m_db);
     const Rows categoriesBefore = categories(*m_db);
 
-    if (statement == "article update")
-        RunStatement(ArticleUpdate("t", "c", "a", 1, rowId));
-    else if (statement == "article delete")
-        RunStatement(ArticleDelete(rowId));
-    else if (statement == "category update")
-        RunStatement(CategoryUpdate("n", rowId));
-    else
-        RunStatement(CategoryDelete(rowId));
+    RunStatement(statement);
     QVERIFY(sharedRecordsetClosed());
     QCOMPARE(articles(*m_db), articlesBefore);
     QCOMPARE(categories(*m_db), categoriesBefore);
@@ -484,5 +479,5 @@ void TestStatements::textsComeBackByteForByteThroughEveryStatement()
     QVERIFY(articles(*m_db).at(1) == inserted);
 }
 
-QTEST_GUILESS_MAIN(TestStatements)
+QUILLORY_TEST_GUILESS_MAIN(TestStatements)
 #include "tst_statements.moc"

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "DataProtection.h"
+#include "TestRun.h"
 #include "UserConfigDir.h"
 #include "UserKeyFile.h"
 
@@ -188,5 +189,5 @@ void TestUserKeyFolder::keyThatIsAFifoDoesNotBlock()
     QVERIFY(!protectedAnew);
 }
 
-QTEST_GUILESS_MAIN(TestUserKeyFolder)
+QUILLORY_TEST_GUILESS_MAIN(TestUserKeyFolder)
 #include "tst_userkeyfolder.moc"

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "EngineFacts.h"
 #include "NativeWidget.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
@@ -31,10 +32,9 @@ ArticleWindowFixture::~ArticleWindowFixture()
 
 void ArticleWindowFixture::connect()
 {
-    // A server keeps its tables' statistics current; without them PostgreSQL may plan the
-    // article query's join the other way round and give the rows in another order.
-    if (CurrentEngine() == Engine::PostgreSql)
-        m_db->execute("ANALYZE");
+    // A server keeps its tables' statistics current, as it would have them by now.
+    if (const char* refresh = ThisEngine().refreshStatistics)
+        m_db->execute(refresh);
     m_db->writeSettingsFile(ProgramFolder());
     const qsizetype shown = m_boxes.lines.size();
     theApp.ConnectDatabase();
@@ -44,8 +44,7 @@ void ArticleWindowFixture::connect()
 void ArticleWindowFixture::connectToMissingDatabase()
 {
     const CString database = m_db->database;
-    m_db->database =
-        CurrentEngine() == Engine::Sqlite ? "/nonexistent/folder/none.db" : "no_such_database";
+    m_db->database = ThisEngine().missingDatabase;
     m_db->writeSettingsFile(ProgramFolder());
     m_db->database = database;
     theApp.ConnectDatabase();
@@ -61,6 +60,11 @@ void ArticleWindowFixture::open()
 void ArticleWindowFixture::reload()
 {
     m_window->LoadArticles();
+    waitForList();
+}
+
+void ArticleWindowFixture::waitForList()
+{
     QTRY_COMPARE(list().model()->rowCount(), m_window->m_listArticles.GetItemCount());
 }
 

@@ -32,6 +32,9 @@ public:
     void open();
     // LoadArticles, and the list on screen caught up with it.
     void reload();
+    // Waits until the list on screen shows as many rows as the window's list holds, as it does
+    // soon after a command reloads it; at once where the command changed nothing.
+    void waitForList();
 
     ScratchDatabase& db();
     CQuilloryDlg& window();

@@ -6,6 +6,8 @@
 
 #include <cxxabi.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "Wnd.h"
@@ -65,4 +67,20 @@ QString BoxLine(const MessageBoxCall& call)
                         QString::fromStdString(call.text.str()), iconName(call.type),
                         buttonsName(call.type), ownerName(call.owner)})
         .join(" | ");
+}
+
+QString AppBox(const QString& text, const QString& owner)
+{
+    return QString("%1 | %2 | exclamation | OK | owner: %3")
+        .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), text, owner);
+}
+
+QString Prompt(const QString& text, const QString& owner)
+{
+    return QString("提示 | %1 | information | OK | owner: %2").arg(text, owner);
+}
+
+QString Question(const QString& text, const QString& owner)
+{
+    return QString("提示 | %1 | information | Yes/No | owner: %2").arg(text, owner);
 }

@@ -29,3 +29,9 @@ void ClickDialogControl(const CWnd& window, int id)
 {
     QTest::mouseClick(DialogControl(window, id), Qt::LeftButton);
 }
+
+bool IsShown(const CWnd& window)
+{
+    const QWidget* widget = NativeWidget(window);
+    return widget && widget->isVisible();
+}

@@ -16,3 +16,5 @@ QLineEdit& DialogEdit(const CWnd& window, int id);
 QStringList DialogEditTexts(const CWnd& window, const std::vector<int>& ids);
 // A click of the left mouse button on the window's control with the id.
 void ClickDialogControl(const CWnd& window, int id);
+// Whether the window is on screen; false too for one that has closed and let go of its widget.
+bool IsShown(const CWnd& window);

@@ -27,22 +27,9 @@ std::string environment(const char* name)
     return value;
 }
 
-const char* schemaFile(Engine engine)
+std::string readScript()
 {
-    switch (engine) {
-    case Engine::Sqlite:
-        return "sqlite.sql";
-    case Engine::PostgreSql:
-        return "postgresql.sql";
-    case Engine::SqlServer:
-        return "sqlserver.sql";
-    }
-    return "";
-}
-
-std::string readScript(Engine engine)
-{
-    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" + schemaFile(engine);
+    const std::string path = std::string(QUILLORY_SOURCE_DIR) + "/db/" + ThisEngine().schemaFile;
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
@@ -98,29 +85,6 @@ std::vector<std::vector<CString>> rowsOf(const _RecordsetPtr& recordset)
 
 } // namespace
 
-Engine CurrentEngine()
-{
-    const std::string name = environment("QUILLORY_TEST_ENGINE");
-    if (name == "postgresql")
-        return Engine::PostgreSql;
-    if (name == "sqlserver")
-        return Engine::SqlServer;
-    return Engine::Sqlite;
-}
-
-const char* EngineName()
-{
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return "sqlite";
-    case Engine::PostgreSql:
-        return "postgresql";
-    case Engine::SqlServer:
-        return "sqlserver";
-    }
-    return "";
-}
-
 std::vector<std::string> SchemaStatements(const std::string& script)
 {
     std::vector<std::string> statements;
@@ -175,21 +139,19 @@ _RecordsetPtr OpenRecordset(_ConnectionPtr& connection, const char* statement,
 ScratchDatabase::ScratchDatabase(ServerEncoding encoding)
 {
     AfxOleInit();
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
+    if (ThisEngine().tdsTestServer) {
+        createOn(EngineTdsServer());
+        return;
+    }
+    if (ThisEngine().file) {
         m_name = CString((m_folder.path() + "/quillory.db").toStdString());
-        break;
-    case Engine::PostgreSql:
+    } else {
         m_server = CString(environment("QUILLORY_TEST_PGHOST"));
         m_user = CString(environment("QUILLORY_TEST_PGUSER"));
         m_password = CString(environment("QUILLORY_TEST_PGPASSWORD"));
         dropLeftovers();
         m_name = CString(uniqueDatabaseName());
         runOnServer(("CREATE DATABASE " + m_name.str() + postgreSqlOptions(encoding)).c_str());
-        break;
-    case Engine::SqlServer:
-        createOn(EngineTdsServer());
-        return;
     }
     server = m_server;
     database = m_name;
@@ -222,13 +184,10 @@ void ScratchDatabase::createOn(TdsTestServer& server)
 ScratchDatabase::~ScratchDatabase()
 {
     m_connection.Release();
-    const Engine engine = CurrentEngine();
-    if (engine == Engine::Sqlite)
+    if (ThisEngine().file)
         return;
     try {
-        runOnServer(("DROP DATABASE " + m_name.str() +
-                     (engine == Engine::PostgreSql ? " WITH (FORCE)" : ""))
-                        .c_str());
+        runOnServer(("DROP DATABASE " + m_name.str() + ThisEngine().dropDatabaseOptions).c_str());
     } catch (const _com_error& error) {
         qWarning("could not drop %s: %s", m_name.str().c_str(), error.what());
     }
@@ -241,9 +200,8 @@ CString ScratchDatabase::connectionString() const
 
 _RecordsetPtr ScratchDatabase::runOnServer(const char* statement) const
 {
-    const char* maintenance = CurrentEngine() == Engine::SqlServer ? "master" : "postgres";
-    _ConnectionPtr administration =
-        OpenConnection(FormatConnectionString(m_server, m_user, m_password, maintenance));
+    _ConnectionPtr administration = OpenConnection(
+        FormatConnectionString(m_server, m_user, m_password, ThisEngine().maintenanceDatabase));
     return OpenRecordset(administration, statement);
 }
 
@@ -281,7 +239,7 @@ void ScratchDatabase::reconnect()
 
 void ScratchDatabase::loadSchema()
 {
-    for (const std::string& statement : SchemaStatements(readScript(CurrentEngine())))
+    for (const std::string& statement : SchemaStatements(readScript()))
         execute(statement.c_str());
 }
 
@@ -292,7 +250,7 @@ void ScratchDatabase::execute(const char* statement, std::vector<_variant_t> val
 
 void ScratchDatabase::fill(const char* statement)
 {
-    if (CurrentEngine() != Engine::SqlServer) {
+    if (!ThisEngine().tdsTestServer) {
         execute(statement);
         return;
     }
@@ -314,7 +272,7 @@ std::vector<std::vector<CString>> ScratchDatabase::query(const char* statement)
 
 std::vector<std::vector<CString>> ScratchDatabase::queryKept(const char* statement)
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (!ThisEngine().tdsTestServer)
         return query(statement);
     _ConnectionPtr store = storeConnection();
     return rowsOf(OpenRecordset(store, statement));
@@ -336,28 +294,13 @@ int ScratchDatabase::addArticle(const CString& title, const CString& body, const
 
 void ScratchDatabase::renameTable(const char* from, const char* to)
 {
-    const std::string statement = CurrentEngine() == Engine::SqlServer
-                                      ? std::string("EXEC sp_rename '") + from + "', '" + to + "'"
-                                      : std::string("ALTER TABLE ") + from + " RENAME TO " + to;
-    execute(statement.c_str());
+    execute(QString(ThisEngine().renameTable).arg(from, to).toUtf8().constData());
 }
 
 void ScratchDatabase::dropCategoryReference()
 {
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        // The triggers that stand in for the reference, on both of its sides.
-        for (const char* trigger : {"ArticleCategoryOnInsert", "ArticleCategoryOnUpdate",
-                                    "CategoryInUseOnDelete", "CategoryInUseOnRenumber"})
-            execute((std::string("DROP TRIGGER ") + trigger).c_str());
-        break;
-    case Engine::PostgreSql:
-        execute("ALTER TABLE Article DROP CONSTRAINT article_categoryid_fkey");
-        break;
-    case Engine::SqlServer:
-        execute("ALTER TABLE Article DROP CONSTRAINT FK_Article_Category");
-        break;
-    }
+    for (const char* statement : ThisEngine().dropCategoryReference)
+        execute(statement);
 }
 
 void ScratchDatabase::writeSettingsFile(const CString& folder) const

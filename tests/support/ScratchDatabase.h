@@ -11,16 +11,7 @@
 
 #include "Ado.h"
 #include "CString.h"
-
-enum class Engine
-{
-    Sqlite,
-    PostgreSql,
-    SqlServer
-};
-
-Engine CurrentEngine();
-const char* EngineName();
+#include "EngineFacts.h"
 
 // How a PostgreSQL database keeps its texts: as UTF-8, which the server checks, or as the bytes
 // given (SQL_ASCII), which it keeps unchecked, as SQLite keeps every text.

@@ -1,6 +1,9 @@
 #pragma once
 
-// The smart pointer of the component library: at most one reference to an object.
+// The smart pointer of the component library: holds one reference to its object, or none. A
+// copy takes a reference of its own, and each pointer gives its reference back when it is
+// released, reassigned or destroyed; the object goes with its last reference. Through ->, a
+// pointer that holds none raises E_POINTER.
 
 #include <utility>
 
