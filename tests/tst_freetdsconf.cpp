@@ -2,7 +2,8 @@
 // however its section's header is written, has its certificate checked at start-up as FreeTDS
 // reads the description: one that another authority signed is refused, with the connection
 // failure box and the cause on the standard error stream, before the password is sent; one
-// that the described authority signed connects.
+// that the described authority signed connects. The password database's home folder is a
+// scratch folder of the test's own.
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +23,7 @@
 #include "ProgramFolder.h"
 #include "Quillory.h"
 #include "Resource.h"
+#include "ScratchPasswordHome.h"
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
@@ -38,9 +39,9 @@ QString databaseHome()
     return QFile::decodeName(getpwuid(geteuid())->pw_dir);
 }
 
-// Writes the configuration where the row says FreeTDS may find it: "FREETDSCONF" (the file it
-// names), "FREETDS" (etc/freetds.conf in the folder it names), "home" (the password database's
-// home) or "HOME" (the folder HOME names, which FreeTDS does not read).
+// Where the configuration goes for the row's "where": "FREETDSCONF" (the file it names),
+// "FREETDS" (etc/freetds.conf in the folder it names), "HOME" (the folder HOME names, which
+// FreeTDS does not read), each in the scratch folder; "home" (the password database's home).
 QString placeConfiguration(const QString& where, const QString& folder)
 {
     if (where == "FREETDSCONF") {
@@ -52,82 +53,21 @@ QString placeConfiguration(const QString& where, const QString& folder)
         qputenv("FREETDS", QFile::encodeName(folder));
         return folder + "/etc/freetds.conf";
     }
-    if (where == "home")
-        return databaseHome() + "/.freetds.conf";
-    const QString home = QFile::decodeName(qgetenv("HOME"));
-    QDir().mkpath(home);
-    return home + "/.freetds.conf";
+    if (where == "HOME") {
+        qputenv("HOME", QFile::encodeName(folder));
+        return folder + "/.freetds.conf";
+    }
+    return databaseHome() + "/.freetds.conf";
 }
 
-// The settings, naming the server as given, "%1" standing for the port.
-void writeSettings(const QString& server, const TdsTestServer& tds)
-{
-    WriteFileBytes(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()),
-                   QString("[DatabaseConfig]\nServer=%1\nDatabase=master\nUser=%2\nPWD=%3\n")
-                       .arg(server.arg(tds.port()))
-                       .arg(QString::fromStdString(tds.user()))
-                       .arg(QString::fromStdString(tds.password()))
-                       .toUtf8());
-}
-
-} // namespace
-
-class TestFreeTdsConf : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void cleanup();
-    void certificateIsCheckedAsFreeTdsReadsTheSection_data();
-    void certificateIsCheckedAsFreeTdsReadsTheSection();
-    void settingsWindowTestChecksTheCertificate_data();
-    void settingsWindowTestChecksTheCertificate();
-
-private:
-    // Describes the server in the file under the header, with the signer of its certificate or
-    // another authority as the one to check it by.
-    void describe(const QString& file, const QString& header, const TdsTestServer& tds,
-                  bool signer) const;
-
-    QTemporaryDir m_otherAuthority;
-};
-
-void TestFreeTdsConf::initTestCase()
-{
-    AfxOleInit();
-    QVERIFY(m_otherAuthority.isValid());
-    QCOMPARE(QProcess::execute(kCertificates, {m_otherAuthority.path()}), 0);
-    QVERIFY(databaseHome() != QFile::decodeName(qgetenv("HOME")));
-}
-
-void TestFreeTdsConf::describe(const QString& file, const QString& header, const TdsTestServer& tds,
-                               bool signer) const
-{
-    const QString authority =
-        signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
-    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
-                             .arg(header.arg(tds.port()))
-                             .arg(tds.port())
-                             .arg(authority)
-                             .toUtf8());
-}
-
-void TestFreeTdsConf::cleanup()
-{
-    ResetSharedObjects();
-    QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
-    qunsetenv("FREETDSCONF");
-    qunsetenv("FREETDS");
-}
-
-void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
+// The rows of both tests: where the section is, its header, the server in the settings ("%1"
+// standing for the port), whether the section's "ca file" is the authority that signed the
+// server's certificate, and whether the connection is made.
+void addPlacementRows()
 {
     QTest::addColumn<QString>("where");
-    // The section's header and the server in the settings, "%1" standing for the port.
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("server");
-    // Whether the section's "ca file" is the authority that signed the server's certificate.
     QTest::addColumn<bool>("signer");
     QTest::addColumn<bool>("connects");
     const QString address = "127.0.0.1,%1";
@@ -165,6 +105,88 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
         << "[127.0.0.1,%1]" << address << false << true;
 }
 
+// The settings, naming the server as given, "%1" standing for the port.
+void writeSettings(const QString& server, const TdsTestServer& tds)
+{
+    WriteFileBytes(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()),
+                   QString("[DatabaseConfig]\nServer=%1\nDatabase=master\nUser=%2\nPWD=%3\n")
+                       .arg(server.arg(tds.port()))
+                       .arg(QString::fromStdString(tds.user()))
+                       .arg(QString::fromStdString(tds.password()))
+                       .toUtf8());
+}
+
+} // namespace
+
+class TestFreeTdsConf : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void certificateIsCheckedAsFreeTdsReadsTheSection_data();
+    void certificateIsCheckedAsFreeTdsReadsTheSection();
+    void settingsWindowTestChecksTheCertificate_data();
+    void settingsWindowTestChecksTheCertificate();
+
+private:
+    // Describes the server in the file under the header, with the signer of its certificate or
+    // another authority as the one to check it by.
+    void describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                  bool signer) const;
+
+    QTemporaryDir m_otherAuthority;
+    ScratchPasswordHome m_home;
+    QByteArray m_homeVariable;
+};
+
+void TestFreeTdsConf::initMain()
+{
+    ScratchPasswordHome::EnterOwnNamespaces();
+}
+
+void TestFreeTdsConf::initTestCase()
+{
+    AfxOleInit();
+    QVERIFY(m_otherAuthority.isValid());
+    QCOMPARE(QProcess::execute(kCertificates, {m_otherAuthority.path()}), 0);
+    m_homeVariable = qgetenv("HOME");
+    // Never the real home of whoever runs the test.
+    if (m_home.bound())
+        QCOMPARE(databaseHome(), m_home.path());
+}
+
+void TestFreeTdsConf::describe(const QString& file, const QString& header, const TdsTestServer& tds,
+                               bool signer) const
+{
+    const QString authority =
+        signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
+    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
+                             .arg(header.arg(tds.port()))
+                             .arg(tds.port())
+                             .arg(authority)
+                             .toUtf8());
+}
+
+void TestFreeTdsConf::cleanup()
+{
+    ResetSharedObjects();
+    QFile::remove(QString::fromStdString(SettingsFilePath(ProgramFolder()).str()));
+    qunsetenv("FREETDSCONF");
+    qunsetenv("FREETDS");
+    qputenv("HOME", m_homeVariable);
+    QFile::remove(m_home.path() + "/.freetds.conf");
+}
+
+void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
+{
+    addPlacementRows();
+}
+
 void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
 {
     QFETCH(QString, where);
@@ -174,11 +196,9 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
     QFETCH(bool, connects);
     const TdsTestServer tds;
     QTemporaryDir folder;
-    const QString file = placeConfiguration(where, folder.path());
-    if (where == "home" && QFile::exists(file))
-        QSKIP("the user has a ~/.freetds.conf of their own");
-    describe(file, header, tds, signer);
-    const auto removeConfiguration = qScopeGuard([&] { QFile::remove(file); });
+    if (where == "home" && !m_home.bound())
+        QSKIP(qPrintable(m_home.why()));
+    describe(placeConfiguration(where, folder.path()), header, tds, signer);
     writeSettings(server, tds);
     MessageBoxRecorder boxes;
     const LogRecorder log;
