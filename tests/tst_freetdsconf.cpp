@@ -2,8 +2,8 @@
 // however its section's header is written, has its certificate checked at start-up as FreeTDS
 // reads the description: one that another authority signed is refused, with the connection
 // failure box and the cause on the standard error stream, before the password is sent; one
-// that the described authority signed connects. The password database's home folder is a
-// scratch folder of the test's own.
+// that the described authority signed connects. The same holds for the settings window's
+// 测试连接. The password database's home folder is a scratch folder of the test's own.
 
 #include <pwd.h>
 #include <unistd.h>
@@ -222,33 +222,23 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
 
 void TestFreeTdsConf::settingsWindowTestChecksTheCertificate_data()
 {
-    QTest::addColumn<bool>("signer");
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("another authority")
-        << false
-        << "tst_freetdsconf | 请检查系统配置信息,数据库连接失败! | exclamation | OK | owner: "
-           "CDatabaseConfigDlg"
-        << QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: "
-                        "_com_error: 0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL "
-                        "Server]Unable to connect to data source; SQLSTATE 01000, native error "
-                        "20002: [FreeTDS][SQL Server]Adaptive Server connection failed"});
-    QTest::newRow("the signer")
-        << true << "tst_freetdsconf | 连接成功! | exclamation | OK | owner: CDatabaseConfigDlg"
-        << QStringList();
+    addPlacementRows();
 }
 
 // 测试连接 reaches the server through its section as start-up does.
 void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
 {
+    QFETCH(QString, where);
+    QFETCH(QString, header);
+    QFETCH(QString, server);
     QFETCH(bool, signer);
-    QFETCH(QString, box);
-    QFETCH(QStringList, lines);
+    QFETCH(bool, connects);
     const TdsTestServer tds;
     QTemporaryDir folder;
-    const QString file = placeConfiguration("FREETDSCONF", folder.path());
-    describe(file, "[127.0.0.1,%1] ; production", tds, signer);
-    writeSettings("127.0.0.1,%1", tds);
+    if (where == "home" && !m_home.bound())
+        QSKIP(qPrintable(m_home.why()));
+    describe(placeConfiguration(where, folder.path()), header, tds, signer);
+    writeSettings(server, tds);
     CDatabaseConfigDlg window;
     window.Create();
     MessageBoxRecorder boxes;
@@ -257,8 +247,22 @@ void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
     ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
 
     window.EndDialog(IDCANCEL);
-    QCOMPARE(boxes.lines, QStringList({box}));
-    QCOMPARE(log.lines("quillory.settings"), lines);
+    if (connects) {
+        QCOMPARE(boxes.lines,
+                 QStringList({"tst_freetdsconf | 连接成功! | exclamation | OK | owner: "
+                              "CDatabaseConfigDlg"}));
+        QCOMPARE(log.lines("quillory.settings"), QStringList());
+        QCOMPARE(tds.events("login").size(), std::size_t(1));
+        return;
+    }
+    QCOMPARE(boxes.lines, QStringList({"tst_freetdsconf | 请检查系统配置信息,数据库连接失败! | "
+                                       "exclamation | OK | owner: CDatabaseConfigDlg"}));
+    QCOMPARE(log.lines("quillory.settings"),
+             QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: "
+                          "_com_error: 0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL "
+                          "Server]Unable to connect to data source; SQLSTATE 01000, native error "
+                          "20002: [FreeTDS][SQL Server]Adaptive Server connection failed"}));
+    QVERIFY(tds.events("login").empty());
 }
 
 QTEST_MAIN(TestFreeTdsConf)
