@@ -60,49 +60,49 @@ QString placeConfiguration(const QString& where, const QString& folder)
     return databaseHome() + "/.freetds.conf";
 }
 
-// The rows of both tests: where the section is, its header, the server in the settings ("%1"
-// standing for the port), whether the section's "ca file" is the authority that signed the
-// server's certificate, and whether the connection is made.
+// The rows of both tests: where the section is, its header, the host it gives (none when
+// empty), the server in the settings ("%1" standing for the port), whether the section's "ca
+// file" is the authority that signed the server's certificate, and whether the connection is
+// made.
 void addPlacementRows()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("signer");
     QTest::addColumn<bool>("connects");
-    const QString address = "127.0.0.1,%1";
-    const QString commented = "[127.0.0.1,%1] ; production";
-    QTest::newRow("a comment after the header, another authority")
-        << "FREETDSCONF" << commented << address << false << false;
-    QTest::newRow("a comment after the header, the signer")
-        << "FREETDSCONF" << commented << address << true << true;
-    QTest::newRow("a comment after a tab, another authority")
-        << "FREETDSCONF"
-        << "[127.0.0.1,%1]\t# production" << address << false << false;
-    QTest::newRow("blanks around the header, another authority")
-        << "FREETDSCONF"
-        << "  [127.0.0.1,%1] \t" << address << false << false;
-    QTest::newRow("blanks around the header, the signer")
-        << "FREETDSCONF"
-        << "  [127.0.0.1,%1] \t" << address << true << true;
-    QTest::newRow("another letter case, another authority") << "FREETDSCONF"
-                                                            << "[LocalHost,%1]"
-                                                            << "localhost,%1" << false << false;
-    QTest::newRow("another letter case, the signer") << "FREETDSCONF"
-                                                     << "[LocalHost,%1]"
-                                                     << "localhost,%1" << true << true;
-    QTest::newRow("in the installation's folder, another authority")
-        << "FREETDS" << commented << address << false << false;
-    QTest::newRow("in the installation's folder, the signer")
-        << "FREETDS" << commented << address << true << true;
-    QTest::newRow("in the password database's home, another authority")
-        << "home" << commented << address << false << false;
-    QTest::newRow("in the password database's home, the signer")
-        << "home" << commented << address << true << true;
+    const auto row = [](const char* name, const char* where, const char* header, bool signer,
+                        bool connects, const char* server = "127.0.0.1,%1",
+                        const char* host = "127.0.0.1") {
+        QTest::newRow(name) << QString(where) << QString(header) << QString(host) << QString(server)
+                            << signer << connects;
+    };
+    const char* commented = "[127.0.0.1,%1] ; production";
+    row("a comment after the header, another authority", "FREETDSCONF", commented, false, false);
+    row("a comment after the header, the signer", "FREETDSCONF", commented, true, true);
+    row("a comment after a tab, another authority", "FREETDSCONF", "[127.0.0.1,%1]\t# production",
+        false, false);
+    row("blanks around the header, another authority", "FREETDSCONF", "  [127.0.0.1,%1] \t", false,
+        false);
+    row("blanks around the header, the signer", "FREETDSCONF", "  [127.0.0.1,%1] \t", true, true);
+    row("another letter case, another authority", "FREETDSCONF", "[LocalHost,%1]", false, false,
+        "localhost,%1");
+    row("another letter case, the signer", "FREETDSCONF", "[LocalHost,%1]", true, true,
+        "localhost,%1");
+    row("in the installation's folder, another authority", "FREETDS", commented, false, false);
+    row("in the installation's folder, the signer", "FREETDS", commented, true, true);
+    row("in the password database's home, another authority", "home", commented, false, false);
+    row("in the password database's home, the signer", "home", commented, true, true);
+    // No section for FreeTDS: the server is reached by its address, unchecked.
+    row("blanks inside the brackets, another authority", "FREETDSCONF", "[ 127.0.0.1,%1 ]", false,
+        true);
     // FreeTDS reads no section there: the server is reached by its address, unchecked.
-    QTest::newRow("only where HOME points, another authority")
-        << "HOME"
-        << "[127.0.0.1,%1]" << address << false << true;
+    row("only where HOME points, another authority", "HOME", "[127.0.0.1,%1]", false, true);
+    // FreeTDS answers for a section without a host as for none, so the server is reached by its
+    // address, unchecked, as README says.
+    row("a section without a host, another authority", "FREETDSCONF", commented, false, true,
+        "127.0.0.1,%1", "");
 }
 
 // The settings, naming the server as given, "%1" standing for the port.
@@ -134,10 +134,9 @@ private slots:
     void settingsWindowTestChecksTheCertificate();
 
 private:
-    // Describes the server in the file under the header, with the signer of its certificate or
-    // another authority as the one to check it by.
-    void describe(const QString& file, const QString& header, const TdsTestServer& tds,
-                  bool signer) const;
+    // Describes the server in the file as the row says: under its header, at its host, with the
+    // signer of its certificate or another authority as the one to check it by.
+    void describe(const QString& file, const TdsTestServer& tds) const;
 
     QTemporaryDir m_otherAuthority;
     ScratchPasswordHome m_home;
@@ -160,13 +159,16 @@ void TestFreeTdsConf::initTestCase()
         QCOMPARE(databaseHome(), m_home.path());
 }
 
-void TestFreeTdsConf::describe(const QString& file, const QString& header, const TdsTestServer& tds,
-                               bool signer) const
+void TestFreeTdsConf::describe(const QString& file, const TdsTestServer& tds) const
 {
+    QFETCH(QString, header);
+    QFETCH(QString, host);
+    QFETCH(bool, signer);
     const QString authority =
         signer ? tds.certificateAuthority() : m_otherAuthority.filePath("ca.pem");
-    WriteFileBytes(file, QString("%1\n\thost = 127.0.0.1\n\tport = %2\n\tca file = %3\n")
-                             .arg(header.arg(tds.port()))
+    const QString hostLine = host.isEmpty() ? QString() : QString("\thost = %1\n").arg(host);
+    WriteFileBytes(file, QString("%1\n%2\tport = %3\n\tca file = %4\n")
+                             .arg(header.arg(tds.port()), hostLine)
                              .arg(tds.port())
                              .arg(authority)
                              .toUtf8());
@@ -190,15 +192,13 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection_data()
 void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
 {
     QFETCH(QString, where);
-    QFETCH(QString, header);
     QFETCH(QString, server);
-    QFETCH(bool, signer);
     QFETCH(bool, connects);
     const TdsTestServer tds;
     QTemporaryDir folder;
     if (where == "home" && !m_home.bound())
         QSKIP(qPrintable(m_home.why()));
-    describe(placeConfiguration(where, folder.path()), header, tds, signer);
+    describe(placeConfiguration(where, folder.path()), tds);
     writeSettings(server, tds);
     MessageBoxRecorder boxes;
     const LogRecorder log;
@@ -229,15 +229,13 @@ void TestFreeTdsConf::settingsWindowTestChecksTheCertificate_data()
 void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
 {
     QFETCH(QString, where);
-    QFETCH(QString, header);
     QFETCH(QString, server);
-    QFETCH(bool, signer);
     QFETCH(bool, connects);
     const TdsTestServer tds;
     QTemporaryDir folder;
     if (where == "home" && !m_home.bound())
         QSKIP(qPrintable(m_home.why()));
-    describe(placeConfiguration(where, folder.path()), header, tds, signer);
+    describe(placeConfiguration(where, folder.path()), tds);
     writeSettings(server, tds);
     CDatabaseConfigDlg window;
     window.Create();
