@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Ado.h"
 #include "ComObject.h"
 #include "DatabaseConfigDlg.h"
 #include "DialogControl.h"
 #include "FileContents.h"
+#include "Listener.h"
 #include "LogRecorder.h"
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
@@ -132,6 +134,8 @@ private slots:
     void certificateIsCheckedAsFreeTdsReadsTheSection();
     void settingsWindowTestChecksTheCertificate_data();
     void settingsWindowTestChecksTheCertificate();
+    void silentServerIsTriedOnce_data();
+    void silentServerIsTriedOnce();
 
 private:
     // Describes the server in the file as the row says: under its header, at its host, with the
@@ -261,6 +265,41 @@ void TestFreeTdsConf::settingsWindowTestChecksTheCertificate()
                           "Server]Unable to connect to data source; SQLSTATE 01000, native error "
                           "20002: [FreeTDS][SQL Server]Adaptive Server connection failed"}));
     QVERIFY(tds.events("login").empty());
+}
+
+void TestFreeTdsConf::silentServerIsTriedOnce_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::newRow("no section") << "";
+    QTest::newRow("a section") << "[127.0.0.1,%1]\n\thost = 127.0.0.1\n\tport = %1\n";
+}
+
+// A server that accepts and never answers is tried once, whether FreeTDS knows its section or
+// not: the second way of naming it is tried only where FreeTDS tried no server, so the user
+// waits the login time-out once.
+void TestFreeTdsConf::silentServerIsTriedOnce()
+{
+    QFETCH(QString, section);
+    Listener silent(0, Listener::Behaviour::StaySilent);
+    QVERIFY(silent.listening());
+    QTemporaryDir folder;
+    const QString file = placeConfiguration("FREETDSCONF", folder.path());
+    WriteFileBytes(file, section.arg(silent.port()).toUtf8());
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionTimeout(2);
+    connection->PutConnectionString(_bstr_t(FormatConnectionString(
+        CString(QString("127.0.0.1,%1").arg(silent.port()).toUtf8().constData()), "sa", "x",
+        "master")));
+
+    try {
+        connection->Open("", "", "", 0);
+        QFAIL("a silent server cannot be logged into");
+    } catch (const _com_error& error) {
+        QVERIFY2(error.HasState("HYT00"), error.what());
+    }
+
+    QCOMPARE(silent.accepted(), 1);
 }
 
 QTEST_MAIN(TestFreeTdsConf)
