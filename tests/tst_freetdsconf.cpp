@@ -136,6 +136,8 @@ private slots:
     void settingsWindowTestChecksTheCertificate();
     void silentServerIsTriedOnce_data();
     void silentServerIsTriedOnce();
+    void certificateMustNameTheHost_data();
+    void certificateMustNameTheHost();
 
 private:
     // Describes the server in the file as the row says: under its header, at its host, with the
@@ -300,6 +302,51 @@ void TestFreeTdsConf::silentServerIsTriedOnce()
     }
 
     QCOMPARE(silent.accepted(), 1);
+}
+
+void TestFreeTdsConf::certificateMustNameTheHost_data()
+{
+    QTest::addColumn<QString>("hostCheck");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("left to FreeTDS") << "" << false;
+    QTest::newRow("yes") << "\tcheck certificate hostname = yes\n" << false;
+    QTest::newRow("no") << "\tcheck certificate hostname = no\n" << true;
+}
+
+// A certificate that the described authority signed for another host is refused unless the
+// section says not to check the host.
+void TestFreeTdsConf::certificateMustNameTheHost()
+{
+    QFETCH(QString, hostCheck);
+    QFETCH(bool, connects);
+    TdsTestServer::Options options;
+    options.certificate = "other";
+    const TdsTestServer tds(options);
+    QTemporaryDir folder;
+    WriteFileBytes(placeConfiguration("FREETDSCONF", folder.path()),
+                   QString("[127.0.0.1,%1]\n\thost = 127.0.0.1\n\tport = %1\n\tca file = %2\n%3")
+                       .arg(tds.port())
+                       .arg(tds.certificateAuthority(), hostCheck)
+                       .toUtf8());
+    writeSettings("127.0.0.1,%1", tds);
+    MessageBoxRecorder boxes;
+    const LogRecorder log;
+
+    theApp.ConnectDatabase();
+
+    if (connects) {
+        QCOMPARE(boxes.lines, QStringList());
+        QCOMPARE(tds.events("login").size(), std::size_t(1));
+        return;
+    }
+    QCOMPARE(boxes.lines,
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
+    QCOMPARE(log.lines("quillory.startup"),
+             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: _com_error: "
+                          "0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable "
+                          "to connect to data source; SQLSTATE 01000, native error 20002: "
+                          "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
+    QVERIFY(tds.events("login").empty());
 }
 
 QTEST_MAIN(TestFreeTdsConf)
