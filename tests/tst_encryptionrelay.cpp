@@ -3,10 +3,13 @@
 // login, user name and password, never does, whatever the relay rewrites; the statements after
 // it do where FreeTDS takes the answer as "the login alone inside TLS".
 
+#include <utility>
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
 
+#include "Ado.h"
 #include "ComObject.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
@@ -54,6 +57,8 @@ private slots:
     void cleanup();
     void whatCrossesTheRelayInClear_data();
     void whatCrossesTheRelayInClear();
+    void loginNeverCrossesInClear_data();
+    void loginNeverCrossesInClear();
 };
 
 void TestEncryptionRelay::initTestCase()
@@ -145,6 +150,63 @@ void TestEncryptionRelay::whatCrossesTheRelayInClear()
     QVERIFY(!crossed.contains(utf16(kPassword)));
     QVERIFY(!crossed.contains(kObfuscatedPassword));
     QCOMPARE(crossed.contains(utf16(kMarker)), statementsInClear);
+}
+
+void TestEncryptionRelay::loginNeverCrossesInClear_data()
+{
+    QTest::addColumn<Encryption>("mode");
+    QTest::addColumn<Rewrite>("request");
+    QTest::addColumn<Rewrite>("answer");
+    QTest::addColumn<bool>("posesAsServer");
+    const std::pair<Encryption, const char*> values[] = {
+        {Encryption::Off, "off"},
+        {Encryption::On, "on"},
+        {Encryption::NotSupported, "not supported"},
+        {Encryption::Required, "required"}};
+    const Rewrite kept;
+    for (const auto& [mode, modeName] : values) {
+        for (const auto& [value, valueName] : values) {
+            const QByteArray server = QByteArray("server ") + modeName;
+            QTest::newRow(server + ", request rewritten to " + valueName)
+                << mode << Rewrite(value) << kept << false;
+            QTest::newRow(server + ", answer rewritten to " + valueName)
+                << mode << kept << Rewrite(value) << false;
+            QTest::newRow(server + ", answer rewritten to " + valueName + ", the relay answers")
+                << mode << kept << Rewrite(value) << true;
+            QTest::newRow(server + ", both rewritten to " + valueName + ", the relay answers")
+                << mode << Rewrite(value) << Rewrite(value) << true;
+        }
+    }
+}
+
+// Whatever the relay rewrites, for a server in each mode, neither the user name nor the
+// password crosses it in clear, whether the connection is made or not. The connection is opened
+// as the program opens it, with a short login time-out, since where the relay's rewrite leaves
+// client and server each waiting for the other the login waits its whole time-out.
+void TestEncryptionRelay::loginNeverCrossesInClear()
+{
+    QFETCH(Encryption, mode);
+    QFETCH(Rewrite, request);
+    QFETCH(Rewrite, answer);
+    QFETCH(bool, posesAsServer);
+    TdsTestServer::Options options;
+    options.encryption = mode;
+    options.login = TdsTestServer::Login{kUser, kPassword};
+    const TdsTestServer server(options);
+    const TdsRelay relay(server, {request, answer, posesAsServer});
+    _ConnectionPtr connection;
+    connection.CreateInstance(CLSID_Connection);
+    connection->PutConnectionTimeout(2);
+    connection->PutConnectionString(_bstr_t(
+        FormatConnectionString(CString(relay.server().c_str()), kUser, kPassword, "master")));
+
+    ErrorOf([&] { connection->Open("", "", "", 0); });
+
+    const QByteArray crossed = relay.fromClient();
+    QVERIFY(!crossed.isEmpty());
+    QVERIFY(!crossed.contains(utf16(kUser)));
+    QVERIFY(!crossed.contains(utf16(kPassword)));
+    QVERIFY(!crossed.contains(kObfuscatedPassword));
 }
 
 QTEST_MAIN(TestEncryptionRelay)

@@ -26,7 +26,8 @@ constexpr const char* kEncryption = "require";
 // with: FreeTDS then sets it at connect, so a long content is never read back cut.
 constexpr const char* kTextSize = "2147483647";
 // FreeTDS's "Unknown host machine name": given a section's name, it answers so, before any
-// connection, when none of its configuration files holds a section of that name.
+// connection, when none of its configuration files holds a section of that name, and alike,
+// with nothing to tell them apart, for a section without a host or whose host does not resolve.
 constexpr long kFreeTdsUnknownHost = 20013;
 // The longest values the drivers read whole. The SQLite driver reads every value into a
 // buffer of 512 bytes; FreeTDS sends user, password and database in login fields of 128
