@@ -1,9 +1,17 @@
 # What the scripts share; each sources it as `. "$root/scripts/lib.sh"`, with root set to the
 # top of the tree.
 
-# Runs a command as root: directly when the script runs as root, else through sudo.
+# Runs a command as root: directly when the script runs as root, else through sudo, which a
+# minimal system may lack.
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "$(basename "$0"): $1 needs root, and there is no sudo: run this as root" >&2
+        exit 1
+    fi
 }
 
 # Ends the script with its usage line when it was called with arguments it does not take.
