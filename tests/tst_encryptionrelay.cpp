@@ -23,6 +23,7 @@
 #include "Statements.h"
 #include "TdsRelay.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -209,5 +210,5 @@ void TestEncryptionRelay::loginNeverCrossesInClear()
     QVERIFY(!crossed.contains(kObfuscatedPassword));
 }
 
-QTEST_MAIN(TestEncryptionRelay)
+QUILLORY_TEST_MAIN(TestEncryptionRelay)
 #include "tst_encryptionrelay.moc"

@@ -29,6 +29,7 @@
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
 #include "TdsTestServer.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -349,5 +350,5 @@ void TestFreeTdsConf::certificateMustNameTheHost()
     QVERIFY(tds.events("login").empty());
 }
 
-QTEST_MAIN(TestFreeTdsConf)
+QUILLORY_TEST_MAIN(TestFreeTdsConf)
 #include "tst_freetdsconf.moc"
