@@ -56,6 +56,10 @@ struct EngineFacts
     // A value compared with an integer column takes the column's type, so that one beyond it
     // fails the statement; elsewhere it is compared as the number it is.
     bool typesParametersAsTheColumn;
+    // A text holds no NUL: the engine refuses one.
+    bool refusesNulInTexts;
+    // The driver ends a text that it reads at a NUL in it; elsewhere it hands over the whole.
+    bool endsTextsAtNul;
 
     // The engine's SQL, where it is not the same on all three.
     const char* int32Type;
