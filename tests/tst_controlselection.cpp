@@ -10,6 +10,7 @@
 #include "ListCtrl.h"
 #include "NativeWidget.h"
 #include "Resource.h"
+#include "TestRun.h"
 #include "WinApp.h"
 
 namespace {
@@ -87,7 +88,9 @@ void TestControlSelection::sortedAddKeepsTheSelectedItem()
     QCOMPARE(itemsOf(box), items);
     QCOMPARE(box.GetCurSel(), selected);
     QCOMPARE(QString::fromStdString(box.GetLBText(box.GetCurSel()).str()), QString("damson"));
-    QCOMPARE(qobject_cast<QComboBox*>(NativeWidget(box))->currentText(), QString("damson"));
+    const auto* shown = qobject_cast<QComboBox*>(NativeWidget(box));
+    QVERIFY(shown);
+    QCOMPARE(shown->currentText(), QString("damson"));
 }
 
 void TestControlSelection::pressBelowTheLastRowKeepsTheMark_data()
@@ -113,6 +116,7 @@ void TestControlSelection::pressBelowTheLastRowKeepsTheMark()
         list.SetItemText(row, 1, "text");
     }
     auto* view = qobject_cast<QTableView*>(NativeWidget(list));
+    QVERIFY(view);
     QTRY_COMPARE(view->model()->rowCount(), 3);
     const QRect markedRow = view->visualRect(view->model()->index(marked, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, markedRow.center());
@@ -126,5 +130,5 @@ void TestControlSelection::pressBelowTheLastRowKeepsTheMark()
     QCOMPARE(list.GetSelectionMark(), marked);
 }
 
-QTEST_MAIN(TestControlSelection)
+QUILLORY_TEST_MAIN(TestControlSelection)
 #include "tst_controlselection.moc"

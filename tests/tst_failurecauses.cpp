@@ -4,6 +4,7 @@
 // cannot be used. The boxes stay as ever, and no line holds the password.
 
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +19,12 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "CategoryDlg.h"
 #include "DatabaseConfigDlg.h"
 #include "DataProtection.h"
 #include "DialogControl.h"
+#include "EngineFacts.h"
 #include "FileContents.h"
 #include "FullFileSystem.h"
 #include "LogRecorder.h"
@@ -33,6 +36,7 @@
 #include "SettingsFile.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -72,19 +76,14 @@ bool spoilKey(int mode, int bytes)
            chmod(path.constData(), mode_t(mode)) == 0;
 }
 
-QString articleBox(const char* text)
-{
-    return QString("tst_failurecauses | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
-}
-
 // Start-up with the scratch database's settings but for a wrong password; on SQLite, which
 // has none, a database in a folder that does not exist.
 void connectRefused(ScratchDatabase& db)
 {
     const CString database = db.database;
     const CString password = db.password;
-    if (CurrentEngine() == Engine::Sqlite)
-        db.database = "/nonexistent/folder/none.db";
+    if (ThisEngine().file)
+        db.database = ThisEngine().missingDatabase;
     db.password = kPassword;
     db.writeSettingsFile(ProgramFolder());
     db.database = database;
@@ -95,25 +94,19 @@ void connectRefused(ScratchDatabase& db)
 // What the component says of that start-up.
 QString refusedLogin(const ScratchDatabase& db)
 {
-    const QString user = QString::fromStdString(db.user.str());
-    switch (CurrentEngine()) {
-    case Engine::Sqlite:
-        return "_com_error: 0x80004005; SQLSTATE HY000, native error 14: [SQLite]connect failed";
-    case Engine::PostgreSql:
-        return "_com_error: 0x80004005; SQLSTATE 08001, native error 101: connection to server "
-               "on socket \"" +
-               QString::fromStdString(db.server.str()) +
-               "/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for user \"" +
-               user + "\"";
-    case Engine::SqlServer:
-        return "_com_error: 0x80004005; SQLSTATE 42000, native error 18456: [FreeTDS][SQL "
-               "Server]Login failed for user '" +
-               user +
-               "'.; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable to connect to "
-               "data source";
-    }
-    return {};
+    return QString(ThisEngine().refusedConnectionLine)
+        .replace("{server}", QString::fromStdString(db.server.str()))
+        .replace("{user}", QString::fromStdString(db.user.str()));
 }
+
+// A value of the connection string that a driver sends whole only up to a length: the field
+// that gives it, a value one longer, and what the line says of it.
+struct TooLongValue
+{
+    int field;
+    int length;
+    const char* cause;
+};
 
 } // namespace
 
@@ -179,17 +172,13 @@ void TestFailureCauses::commandWithoutConnection_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("添加") << IDC_BUTTON_ADD << "CQuilloryDlg::OnAdd"
-                          << QStringList({articleBox("操作失败")});
+                          << QStringList({AppBox("操作失败", "CQuilloryDlg")});
     QTest::newRow("修改") << IDC_BUTTON_MODIFY << "CQuilloryDlg::OnModify"
-                          << QStringList(
-                                 {"提示 | 确实要修改数据吗? | information | Yes/No | owner: "
-                                  "CQuilloryDlg",
-                                  articleBox("操作失败")});
+                          << QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                                          AppBox("操作失败", "CQuilloryDlg")});
     QTest::newRow("删除") << IDC_BUTTON_DELETE << "CQuilloryDlg::OnDelete"
-                          << QStringList(
-                                 {"提示 | 确实要删除数据吗? | information | Yes/No | owner: "
-                                  "CQuilloryDlg",
-                                  articleBox("操作失败")});
+                          << QStringList({Question("确实要删除数据吗?", "CQuilloryDlg"),
+                                          AppBox("操作失败", "CQuilloryDlg")});
 }
 
 // Start-up could not connect: the window's loads and the command each say that there is no
@@ -204,7 +193,7 @@ void TestFailureCauses::commandWithoutConnection()
     connectRefused(fixture.db());
     QCOMPARE(fixture.boxes().takeLines(), QStringList({kConnectionFailedBox}));
     fixture.open();
-    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("数据加载失败")}));
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({AppBox("数据加载失败", "CQuilloryDlg")}));
     fixture.window().m_listArticles.InsertItem(0, "1");
     QTRY_COMPARE(fixture.list().model()->rowCount(), 1);
     fixture.setEditText(IDC_EDIT_TITLE, "t");
@@ -243,10 +232,9 @@ void TestFailureCauses::categoryEditorWithoutConnection()
     ClickDialogControl(editor, IDC_BUTTON_CATEGORY_ADD);
     editor.EndDialog(IDCANCEL);
 
-    const QString editorBox = "tst_failurecauses | %1 | exclamation | OK | owner: CCategoryDlg";
-    QCOMPARE(boxes.lines,
-             QStringList({kConnectionFailedBox, editorBox.arg("数据加载失败"),
-                          editorBox.arg("出错"), editorBox.arg("添加失败,已存在相同项")}));
+    QCOMPARE(boxes.lines, QStringList({kConnectionFailedBox, AppBox("数据加载失败", "CCategoryDlg"),
+                                       AppBox("出错", "CCategoryDlg"),
+                                       AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     const QString none = "_com_error: 0x80004003: there is no connection: the connection at "
                          "start failed: " +
                          refusedLogin(db);
@@ -291,26 +279,28 @@ void TestFailureCauses::settingNotUtf8()
 // typed for the connection test.
 void TestFailureCauses::settingTheDriverCannotTake()
 {
-    if (CurrentEngine() == Engine::PostgreSql)
+    const std::optional<TooLongValue> value = PerEngine<std::optional<TooLongValue>>(
+        TooLongValue{IDC_EDIT_DATABASE, 512,
+                     "DATABASE is longer than the 511 bytes that the SQLite driver reads whole"},
+        std::nullopt,
+        TooLongValue{IDC_EDIT_USER, 129,
+                     "UID is longer than the 128 characters that FreeTDS sends whole"});
+    if (!value)
         QSKIP("the PostgreSQL driver takes every value whole");
-    const bool sqlite = CurrentEngine() == Engine::Sqlite;
     MessageBoxRecorder boxes;
     CDatabaseConfigDlg window;
     window.Create();
-    QLineEdit& field = DialogEdit(window, sqlite ? IDC_EDIT_DATABASE : IDC_EDIT_USER);
+    QLineEdit& field = DialogEdit(window, value->field);
     field.selectAll();
-    QTest::keyClicks(&field, QString(sqlite ? 512 : 129, 'v'));
+    QTest::keyClicks(&field, QString(value->length, 'v'));
     ClickDialogControl(window, IDC_BUTTON_TEST_CONNECTION);
 
-    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 请检查系统配置信息,数据库连接失败! | "
-                                       "exclamation | OK | owner: CDatabaseConfigDlg"}));
+    QCOMPARE(boxes.lines,
+             QStringList({AppBox("请检查系统配置信息,数据库连接失败!", "CDatabaseConfigDlg")}));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({QString("quillory.settings: CDatabaseConfigDlg::OnTestConnection "
                                   "failed: _com_error: 0x80070057: the connection string's ") +
-                          (sqlite ? "DATABASE is longer than the 511 bytes that the SQLite "
-                                    "driver reads whole"
-                                  : "UID is longer than the 128 characters that FreeTDS sends "
-                                    "whole")}));
+                          value->cause}));
 }
 
 // A NUL typed into a field would end the text there for the driver, and the rest be lost.
@@ -330,7 +320,7 @@ void TestFailureCauses::valueTheDriverCannotTake()
     QCOMPARE(content.text().size(), 12);
     fixture.clickButton(IDC_BUTTON_ADD);
 
-    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("操作失败")}));
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::OnAdd failed: _com_error: "
                           "0x80070057: value 2 of \"INSERT INTO Article (Title, Body, Author, "
@@ -342,9 +332,8 @@ void TestFailureCauses::valueTheDriverCannotTake()
 // column and its row.
 void TestFailureCauses::rowTheProgramCannotHold()
 {
-    const bool sqlServer = CurrentEngine() == Engine::SqlServer;
-    ArticleWindowFixture fixture(std::make_unique<ScratchDatabase>(
-        sqlServer ? ServerEncoding::Utf8 : ServerEncoding::Bytes));
+    // On PostgreSQL a database that keeps the bytes given, as the other engines do.
+    ArticleWindowFixture fixture(std::make_unique<ScratchDatabase>(ServerEncoding::Bytes));
     ScratchDatabase& db = fixture.db();
     m_secrets << QString::fromStdString(db.password.str());
     const int id = db.addCategory("k");
@@ -352,28 +341,22 @@ void TestFailureCauses::rowTheProgramCannotHold()
     db.addArticle("placeholder", "c2", "a2", id);
     // A byte that no UTF-8 holds; on SQL Server, which keeps UTF-16, U+D800 alone, as UTF-8
     // would write it, into the TDS test server's store.
-    if (sqlServer)
-        db.fill("UPDATE Article SET Title = CAST(X'6C6F6E65EDA080' AS TEXT) WHERE ID = 2");
-    else if (CurrentEngine() == Engine::Sqlite)
-        db.execute("UPDATE Article SET Title = CAST(X'6279746520FF' AS TEXT) WHERE ID = 2");
-    else
-        db.execute("UPDATE Article SET Title = convert_from(decode('6279746520FF', 'hex'), "
-                   "'SQL_ASCII') WHERE ID = 2");
+    const QString title = PerEngine<QString>("6279746520FF", "6279746520FF", "6C6F6E65EDA080");
+    db.fill(("UPDATE Article SET Title = " + QString(ThisEngine().textOfBytes).arg(title) +
+             " WHERE ID = 2")
+                .toUtf8()
+                .constData());
     fixture.connect();
     fixture.open();
 
-    QCOMPARE(fixture.boxes().takeLines(), QStringList({articleBox("数据加载失败")}));
-    const QString cause =
-        QString("_com_error: ") +
-        (CurrentEngine() == Engine::PostgreSql
-             // The server, asked for UTF-8, refuses to send it at all.
-             ? "0x80040E14; SQLSTATE 22021, native error 1: ERROR: invalid "
-               "byte sequence for encoding \"UTF8\": 0xff; Error while "
-               "executing the query"
-             : sqlServer ? "0x80040E07: the text in column 2 (Title) of row 2 holds "
-                           "half of a UTF-16 pair without the other half"
-                         : "0x80040E07: the text in column 2 (Title) of row 2 is "
-                           "not well-formed UTF-8");
+    QCOMPARE(fixture.boxes().takeLines(), QStringList({AppBox("数据加载失败", "CQuilloryDlg")}));
+    const QString cause = PerEngine<QString>(
+        "_com_error: 0x80040E07: the text in column 2 (Title) of row 2 is not well-formed UTF-8",
+        // The server, asked for UTF-8, refuses to send it at all.
+        "_com_error: 0x80040E14; SQLSTATE 22021, native error 1: ERROR: invalid byte sequence "
+        "for encoding \"UTF8\": 0xff; Error while executing the query",
+        "_com_error: 0x80040E07: the text in column 2 (Title) of row 2 holds half of a UTF-16 "
+        "pair without the other half");
     QCOMPARE(m_log->lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: " + cause}));
 }
@@ -448,8 +431,7 @@ void TestFailureCauses::saveWithoutUsableKey()
     QTest::keyClicks(&password, kPassword);
     ClickDialogControl(window, IDOK);
 
-    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
-                                       "owner: CDatabaseConfigDlg"}));
+    QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
     QVERIFY(!QFile::exists(settingsPath()));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: no usable key in " +
@@ -494,11 +476,10 @@ void TestFailureCauses::startWithPasswordTheKeyCannotOpen()
     const QString start = "quillory.startup: CQuilloryApp::ConnectDatabase failed: ";
     QStringList expected = {start + "PWD in " + settingsPath() + " is in protected form, but the " +
                             "key in " + keyPath() + " cannot open it: " + why};
-    if (CurrentEngine() != Engine::Sqlite)
+    if (!ThisEngine().file)
         expected << start + refusedLogin(db);
     QCOMPARE(m_log->lines("quillory.startup"), expected);
-    QCOMPARE(boxes.lines, CurrentEngine() == Engine::Sqlite ? QStringList()
-                                                            : QStringList({kConnectionFailedBox}));
+    QCOMPARE(boxes.lines, ThisEngine().file ? QStringList() : QStringList({kConnectionFailedBox}));
 }
 
 // The file beside the program leads to a full file system: the save fails, and its line says
@@ -520,19 +501,13 @@ void TestFailureCauses::saveOnAFullDisk()
     QTest::keyClicks(&password, kPassword);
     ClickDialogControl(window, IDOK);
 
-    QCOMPARE(boxes.lines, QStringList({"tst_failurecauses | 配置保存失败 | exclamation | OK | "
-                                       "owner: CDatabaseConfigDlg"}));
+    QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
     QCOMPARE(ReadFileBytes(file), QByteArray("[DatabaseConfig]\nServer=server\n"));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: cannot write " +
                           settingsPath() + " (No space left on device)"}));
 }
 
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    TestFailureCauses test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLORY_TEST_MAIN(TestFailureCauses)
 
 #include "tst_failurecauses.moc"

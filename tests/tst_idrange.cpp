@@ -5,26 +5,15 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
 #include "CategoryEditorFixture.h"
+#include "EngineFacts.h"
 #include "LogRecorder.h"
 #include "Resource.h"
 #include "RowId.h"
 #include "SharedRecordset.h"
 #include "Statements.h"
-
-namespace {
-
-QString applicationBox(const char* text)
-{
-    return QString("tst_idrange | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
-}
-
-QString prompt(const char* text, const char* buttons)
-{
-    return QString("提示 | %1 | information | %2 | owner: CQuilloryDlg").arg(text, buttons);
-}
-
-} // namespace
+#include "TestRun.h"
 
 class TestIdRange : public QObject
 {
@@ -106,12 +95,8 @@ void TestIdRange::addArticlesAt(const char* id, const char* neighbour)
 
 void TestIdRange::advanceIdentity(ScratchDatabase& db, const char* table, const char* id)
 {
-    // SQLite's AUTOINCREMENT and the TDS test server's identity follow the highest ID stored;
-    // PostgreSQL's identity is a sequence of its own.
-    if (CurrentEngine() == Engine::PostgreSql)
-        db.query((std::string("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), " +
-                  id + ")")
-                     .c_str());
+    if (const char* advance = ThisEngine().advanceNumbering)
+        db.query(QString(advance).arg(table, id).toUtf8().constData());
 }
 
 void TestIdRange::openWindow()
@@ -177,7 +162,8 @@ void TestIdRange::modifyChangesTheArticleAtTheEnd()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     const QStringList changed{id + " | new title | new content | new author | 2"};
     const QStringList kept{neighbour + " | t" + neighbour + " | b | a | 1"};
     QCOMPARE(stored(), id.startsWith('-') ? changed + kept : kept + changed);
@@ -201,7 +187,8 @@ void TestIdRange::deleteRemovesTheArticleAtTheEnd()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_DELETE);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要删除数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要删除数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({neighbour + " | t" + neighbour + " | b | a | 1"}));
 }
 
@@ -226,7 +213,7 @@ void TestIdRange::addStoresTheCategoryAtTheEnd()
     m_fixture->setEditText(IDC_EDIT_AUTHOR, "a");
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({prompt("操作成功.", "OK")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({Prompt("操作成功.", "CQuilloryDlg")}));
     const auto rows = db().query("SELECT CategoryId FROM Article");
     QCOMPARE(rows.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(rows.at(0).at(0).str()), id);
@@ -247,7 +234,7 @@ void TestIdRange::addPastTheHighestIdIsRefused()
     m_fixture->setEditText(IDC_EDIT_AUTHOR, "a");
 
     m_fixture->clickButton(IDC_BUTTON_ADD);
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("操作失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({AppBox("操作失败", "CQuilloryDlg")}));
     QCOMPARE(stored(), QStringList({"2147483647 | t2147483647 | b | a | 1"}));
 }
 
@@ -262,8 +249,7 @@ void TestIdRange::categoryPastTheHighestIdIsRefused()
     editor.typeName("next");
 
     editor.clickButton(IDC_BUTTON_CATEGORY_ADD);
-    QCOMPARE(editor.boxes().lines,
-             QStringList({"tst_idrange | 出错 | exclamation | OK | owner: CCategoryDlg"}));
+    QCOMPARE(editor.boxes().lines, QStringList({AppBox("出错", "CCategoryDlg")}));
     QCOMPARE(editor.table(), Cells({{"2147483647", "top"}}));
 }
 
@@ -334,7 +320,7 @@ void TestIdRange::rowIdBeyondTheRangeChangesNoRow()
     const double rowId = RowIdFromText(CString(text.toStdString()));
     const BoundStatement update = ArticleUpdate("new title", "new content", "new author", 2, rowId);
 
-    if (CurrentEngine() == Engine::PostgreSql) {
+    if (ThisEngine().typesParametersAsTheColumn) {
         QVERIFY_THROWS_EXCEPTION(_com_error, RunStatement(update));
         QVERIFY_THROWS_EXCEPTION(_com_error, RunStatement(ArticleDelete(rowId)));
     } else {
@@ -372,7 +358,7 @@ void TestIdRange::categoryIdTheBoxCannotKeepFailsTheLoad()
     const LogRecorder log;
     m_fixture->open();
 
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("数据加载失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({AppBox("数据加载失败", "CQuilloryDlg")}));
     const CComboBox& box = m_fixture->window().m_comboCategory;
     for (int item = 0; item < box.GetCount(); ++item) {
         QCOMPARE(box.GetLBText(item).str(), std::string("lowest"));
@@ -384,5 +370,5 @@ void TestIdRange::categoryIdTheBoxCannotKeepFailsTheLoad()
                           id + " is beyond a 32-bit integer"}));
 }
 
-QTEST_MAIN(TestIdRange)
+QUILLORY_TEST_MAIN(TestIdRange)
 #include "tst_idrange.moc"

@@ -10,6 +10,7 @@
 
 #include "ArticleWindowFixture.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -32,17 +33,11 @@ const std::string kLongBody = repeated("静夜思", 500);
 void fillArticles(ScratchDatabase& db)
 {
     db.addCategory("Only");
-    const std::string values =
-        "SELECT 'Title ' || i, 'Body ' || i || ' " + kLongBody + "', '作者 ' || i, 1 ";
-    if (CurrentEngine() != Engine::PostgreSql)
-        db.fill(("INSERT INTO Article (Title, Body, Author, CategoryId) "
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) " +
-                 values + "FROM n")
-                    .c_str());
-    else
-        db.execute(("INSERT INTO Article (Title, Body, Author, CategoryId) " + values +
-                    "FROM generate_series(1, 3000) AS i")
-                       .c_str());
+    db.fill(("INSERT INTO Article (Title, Body, Author, CategoryId) "
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "SELECT 'Title ' || i, 'Body ' || i || ' " +
+             kLongBody + "', '作者 ' || i, 1 FROM n")
+                .c_str());
 }
 
 std::vector<std::string> filledRow(int article, const std::string& titlePrefix)
@@ -113,11 +108,7 @@ void TestListTexts::reloadShowsTheChangedTexts()
 {
     fillArticles(m_fixture->db());
     openWindow();
-    const char* renaming = "UPDATE Article SET Title = 'New ' || ID";
-    if (CurrentEngine() != Engine::PostgreSql)
-        m_fixture->db().fill(renaming);
-    else
-        m_fixture->db().execute(renaming);
+    m_fixture->db().fill("UPDATE Article SET Title = 'New ' || ID");
 
     m_fixture->reload();
     verifyFilledRows("New ");
@@ -186,5 +177,5 @@ void TestListTexts::cellSetAgainLeavesTheOtherCells()
     QCOMPARE(m_fixture->rows(), expected);
 }
 
-QTEST_MAIN(TestListTexts)
+QUILLORY_TEST_MAIN(TestListTexts)
 #include "tst_listtexts.moc"

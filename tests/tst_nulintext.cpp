@@ -6,20 +6,13 @@
 #include <QTest>
 
 #include "ArticleWindowFixture.h"
+#include "BoxLine.h"
+#include "EngineFacts.h"
 #include "LogRecorder.h"
 #include "Resource.h"
+#include "TestRun.h"
 
 namespace {
-
-QString applicationBox(const char* text)
-{
-    return QString("tst_nulintext | %1 | exclamation | OK | owner: CQuilloryDlg").arg(text);
-}
-
-QString prompt(const char* text, const char* buttons)
-{
-    return QString("提示 | %1 | information | %2 | owner: CQuilloryDlg").arg(text, buttons);
-}
 
 // The title of article 1 made "a", NUL, "b" past the program, in the SQLite file that holds the
 // database (on SQL Server the TDS test server's, which sends it as the UTF-16 it stands for).
@@ -61,7 +54,7 @@ void TestNulInText::cleanup()
 
 void TestNulInText::textCutAtItsNulIsShownAndWrittenBackCut()
 {
-    if (CurrentEngine() != Engine::Sqlite)
+    if (!ThisEngine().endsTextsAtNul)
         QSKIP("only the SQLite driver ends a text at its NUL");
     ScratchDatabase& db = m_fixture->db();
     writeTitleWithNul(db);
@@ -80,21 +73,22 @@ void TestNulInText::textCutAtItsNulIsShownAndWrittenBackCut()
     m_fixture->boxes().answerNext(IDYES);
     m_fixture->clickButton(IDC_BUTTON_MODIFY);
     QCOMPARE(m_fixture->boxes().takeLines(),
-             QStringList({prompt("确实要修改数据吗?", "Yes/No"), applicationBox("操作成功")}));
+             QStringList({Question("确实要修改数据吗?", "CQuilloryDlg"),
+                          AppBox("操作成功", "CQuilloryDlg")}));
     QCOMPARE(db.query("SELECT hex(Title), Author FROM Article WHERE ID = 1").at(0),
              std::vector<CString>({"61", "new author"}));
 }
 
 void TestNulInText::wholeTextWithANulFailsTheLoad()
 {
-    if (CurrentEngine() != Engine::SqlServer)
+    if (ThisEngine().endsTextsAtNul || ThisEngine().refusesNulInTexts)
         QSKIP("only FreeTDS hands over a text's length past its NUL");
     writeTitleWithNul(m_fixture->db());
     m_fixture->connect();
     const LogRecorder log;
     m_fixture->open();
 
-    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({applicationBox("数据加载失败")}));
+    QCOMPARE(m_fixture->boxes().takeLines(), QStringList({AppBox("数据加载失败", "CQuilloryDlg")}));
     QCOMPARE(m_fixture->rows(), std::vector<std::vector<std::string>>());
     QCOMPARE(log.lines("quillory.articles"),
              QStringList({"quillory.articles: CQuilloryDlg::LoadArticles failed: _com_error: "
@@ -104,7 +98,7 @@ void TestNulInText::wholeTextWithANulFailsTheLoad()
 
 void TestNulInText::noTextHoldsANulOnPostgreSql()
 {
-    if (CurrentEngine() != Engine::PostgreSql)
+    if (!ThisEngine().refusesNulInTexts)
         QSKIP("only PostgreSQL refuses a NUL in a text");
     ScratchDatabase& db = m_fixture->db();
     QVERIFY_THROWS_EXCEPTION(
@@ -113,5 +107,5 @@ void TestNulInText::noTextHoldsANulOnPostgreSql()
              std::string("placeholder"));
 }
 
-QTEST_MAIN(TestNulInText)
+QUILLORY_TEST_MAIN(TestNulInText)
 #include "tst_nulintext.moc"

@@ -9,6 +9,7 @@
 
 #include "FileContents.h"
 #include "SettingsFile.h"
+#include "TestRun.h"
 
 class TestPasswordRead : public QObject
 {
@@ -54,5 +55,5 @@ void TestPasswordRead::valueCutBeforeACharacterIsReadWhole()
     QCOMPARE(QByteArray::fromStdString(password.str()), value.left(99));
 }
 
-QTEST_MAIN(TestPasswordRead)
+QUILLORY_TEST_MAIN(TestPasswordRead)
 #include "tst_passwordread.moc"

@@ -12,6 +12,7 @@
 #include "FileContents.h"
 #include "SettingsFile.h"
 #include "SettingsSave.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -129,5 +130,5 @@ void TestRefusedSetting::refusedFirstSaveMakesNoOwnCopy()
              QStringList());
 }
 
-QTEST_MAIN(TestRefusedSetting)
+QUILLORY_TEST_MAIN(TestRefusedSetting)
 #include "tst_refusedsetting.moc"

@@ -6,6 +6,7 @@
 
 #include "ArticleWindowFixture.h"
 #include "ScratchDatabase.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -121,5 +122,5 @@ void TestRowReading::heldValueKeepsItsTextThroughTheNextResult()
     QCOMPARE(QString::fromStdString(CString(held).str()), QString("first"));
 }
 
-QTEST_MAIN(TestRowReading)
+QUILLORY_TEST_MAIN(TestRowReading)
 #include "tst_rowreading.moc"

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "CodePage.h"
+#include "TestRun.h"
 
 namespace {
 
@@ -75,5 +76,5 @@ void TestWideText::loneSurrogatesGiveNothing()
     QCOMPARE(narrowed(wide.toStdU16String()), std::nullopt);
 }
 
-QTEST_MAIN(TestWideText)
+QUILLORY_TEST_MAIN(TestWideText)
 #include "tst_widetext.moc"

@@ -53,6 +53,13 @@ struct EngineFacts
     bool addsConstraints;
     // ALTER TABLE drops a column's NOT NULL; elsewhere the table is made anew.
     bool dropsNotNull;
+    // A value compared with an integer column takes the column's type, so that one beyond it
+    // fails the statement; elsewhere it is compared as the number it is.
+    bool typesParametersAsTheColumn;
+    // A text holds no NUL: the engine refuses one.
+    bool refusesNulInTexts;
+    // The driver ends a text that it reads at a NUL in it; elsewhere it hands over the whole.
+    bool endsTextsAtNul;
 
     // The engine's SQL, where it is not the same on all three.
     const char* int32Type;
@@ -60,6 +67,9 @@ struct EngineFacts
     const char* doubleType;
     // A column definition: ID, numbered by the engine as rows are added.
     const char* numberedIdColumn;
+    // %1 and %2: a table and an ID; what moves the numbering of the table's new IDs on to that
+    // ID, as if inserts had taken it; none where the numbering follows the highest ID stored.
+    const char* advanceNumbering;
     const char* nullableTextType;
     // %1 and %2: the table's name and its new one.
     const char* renameTable;
