@@ -75,7 +75,8 @@ class TestJtds(unittest.TestCase):
             if shutil.which(program) is None:
                 raise RuntimeError(f'{program} is not installed: run scripts/setup --tests')
         cls.folder = tempfile.TemporaryDirectory()
-        subprocess.run(['javac', '-encoding', 'UTF-8', '-d', cls.folder.name,
+        # Without the JVM's performance data, which it would leave in /tmp/hsperfdata_<user>.
+        subprocess.run(['javac', '-J-XX:-UsePerfData', '-encoding', 'UTF-8', '-d', cls.folder.name,
                         os.path.join(HERE, 'JtdsClient.java')], check=True)
         make_certificates(cls.folder.name)
 
@@ -90,8 +91,9 @@ class TestJtds(unittest.TestCase):
         self.addCleanup(server.stop)
         with odbc.Connection(server.connection_string(extra='Encryption=require')) as c:
             c.execute('CREATE DATABASE quill')
-        run = subprocess.run(['java', '-cp', f'{folder}:{JTDS}', 'JtdsClient', str(server.port),
-                              PASSWORD], capture_output=True, text=True, timeout=CLIENT_SECONDS)
+        run = subprocess.run(['java', '-XX:-UsePerfData', '-cp', f'{folder}:{JTDS}', 'JtdsClient',
+                              str(server.port), PASSWORD],
+                             capture_output=True, text=True, timeout=CLIENT_SECONDS)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, f'refused: 50000 S1000 {REFUSAL}\n')
         self.assertEqual(server.events('tls')[-1]['negotiated'], 'full')
