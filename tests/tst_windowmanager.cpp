@@ -182,9 +182,9 @@ ShownBox noteBox(QMessageBox& box)
     return shown;
 }
 
-// Waits for the next message box to come up framed, notes it, and answers it as a keyboard
-// user does, with the space bar on the button with the text; a box that does not settle in time is
-// noted as unseen and closed, so that the test goes on to fail on it.
+// Waits for the next message box to come up framed, notes it, and answers it as a user does,
+// with a click on the button with the text; a box that does not settle in time is noted as
+// unseen and closed, so that the test goes on to fail on it.
 class BoxWatcher : public QObject
 {
 public:
@@ -215,7 +215,7 @@ private:
         }
         for (QAbstractButton* button : box->buttons()) {
             if (steady && button->text() == m_answer)
-                QTest::keyClick(button, Qt::Key_Space);
+                QTest::mouseClick(button, Qt::LeftButton);
         }
         m_shown.answered = !box->isVisible();
         if (box->isVisible())
