@@ -133,7 +133,14 @@ TitleFont xfwm4Font()
 
 TitleFont ConfiguredTitleFont(const QString& windowManager)
 {
-    return windowManager == "xfwm4" ? xfwm4Font() : openboxFont();
+    if (windowManager == "openbox")
+        return openboxFont();
+    if (windowManager == "xfwm4")
+        return xfwm4Font();
+    // Another window manager's title would be measured in a font it does not use.
+    TitleFont unknown;
+    unknown.source = windowManager + "'s configuration, which the test does not read";
+    return unknown;
 }
 
 int CaptionWidth(const TitleFont& font, int dpi, const QString& caption)
