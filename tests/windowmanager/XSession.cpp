@@ -104,6 +104,17 @@ bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t p
     return has;
 }
 
+// Whether any event had come.
+bool takeQueuedEvents(xcb_connection_t* connection)
+{
+    bool taken = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        std::free(event);
+        taken = true;
+    }
+    return taken;
+}
+
 // The server keeps the root window's resources after this connection closes (Xvfb runs with
 // -noreset), for every program that connects later.
 void setResolutionResource(const std::string& display, int dpi)
@@ -183,6 +194,9 @@ bool XSession::startWindowManager(const std::string& windowManager)
 }
 
 // A window manager names its check window on the root window once it manages the screen.
+// Reading a reply, xcb also takes in the events that came after it, which then wait in its
+// queue and no longer on the socket: the queue is emptied before each wait on the socket, and
+// the property looked at again after every event.
 bool XSession::waitForWindowManager()
 {
     xcb_connection_t* connection = xcb_connect(m_display.c_str(), nullptr);
@@ -192,11 +206,9 @@ bool XSession::waitForWindowManager()
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const Clock::time_point deadline = Clock::now() + kStartTimeout;
     bool running = hasProperty(connection, screen->root, check);
-    while (!running && readable(xcb_get_file_descriptor(connection), deadline)) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
-            std::free(event);
+    while (!running && (takeQueuedEvents(connection) ||
+                        readable(xcb_get_file_descriptor(connection), deadline)))
         running = hasProperty(connection, screen->root, check);
-    }
     xcb_disconnect(connection);
     if (!running)
         m_failure = "the window manager did not take the screen (see windowmanager.log)";
