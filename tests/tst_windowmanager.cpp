@@ -3,9 +3,10 @@
 // every box keeps its text, icon, buttons, owner and place, and no window or control cuts its
 // text. The program makes its own X server (Xvfb) and starts the window manager named by
 // QUILLORY_TEST_WINDOW_MANAGER (openbox by default, or xfwm4) at the scale QUILLORY_TEST_SCALE
-// (1 by default, or 2: the screen's resolution doubled, which the window manager's fonts follow,
-// and Qt's scale doubled, QT_SCALE_FACTOR). With QUILLORY_TEST_SCREENSHOTS naming a folder, the
-// screen is saved there as each box comes up, for a look by eye.
+// (1 by default, or 2: the screen's resolution and its Xft.dpi resource doubled, as a desktop
+// set to twice the size has them, which the window manager's fonts and Qt's scale follow). With
+// QUILLORY_TEST_SCREENSHOTS naming a folder, the screen is saved there as each box comes up, for a
+// look by eye.
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,9 @@ ShownBox noteBox(QMessageBox& box)
     return shown;
 }
 
-// Waits for the next message box to come up framed, notes it, and answers it as a keyboard
-// user does, with the space bar on the button with the text; a box that does not settle in time is
-// noted as unseen and closed, so that the test goes on to fail on it.
+// Waits for the next message box to come up framed, notes it, and answers it as a user does,
+// with a click on the button with the text; a box that does not settle in time is noted as
+// unseen and closed, so that the test goes on to fail on it.
 class BoxWatcher : public QObject
 {
 public:
@@ -215,7 +216,7 @@ private:
         }
         for (QAbstractButton* button : box->buttons()) {
             if (steady && button->text() == m_answer)
-                QTest::keyClick(button, Qt::Key_Space);
+                QTest::mouseClick(button, Qt::LeftButton);
         }
         m_shown.answered = !box->isVisible();
         if (box->isVisible())
@@ -439,7 +440,6 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale()));
     QApplication application(argc, argv);
     TestWindowManager test;
     return QTest::qExec(&test, argc, argv);

@@ -133,7 +133,14 @@ TitleFont xfwm4Font()
 
 TitleFont ConfiguredTitleFont(const QString& windowManager)
 {
-    return windowManager == "xfwm4" ? xfwm4Font() : openboxFont();
+    if (windowManager == "openbox")
+        return openboxFont();
+    if (windowManager == "xfwm4")
+        return xfwm4Font();
+    // Another window manager's title would be measured in a font it does not use.
+    TitleFont unknown;
+    unknown.source = windowManager + "'s configuration, which the test does not read";
+    return unknown;
 }
 
 int CaptionWidth(const TitleFont& font, int dpi, const QString& caption)
@@ -141,7 +148,9 @@ int CaptionWidth(const TitleFont& font, int dpi, const QString& caption)
     QFont drawn(font.family);
     drawn.setBold(font.bold);
     drawn.setItalic(font.italic);
-    // In the font's own pixels, which are the server's whatever Qt's scale.
-    drawn.setPixelSize(static_cast<int>(std::lround(font.points * dpi / 72.0)));
+    // In the font's own pixels, which are the server's whatever Qt's scale. A window manager
+    // draws at the size's fraction of a pixel (openbox's 8 points are 21.3 pixels at 192 dpi),
+    // so the caption is measured at the next whole pixel, never at a smaller size.
+    drawn.setPixelSize(static_cast<int>(std::ceil(font.points * dpi / 72.0)));
     return static_cast<int>(std::ceil(QFontMetricsF(drawn).horizontalAdvance(caption)));
 }

@@ -17,7 +17,8 @@ struct TitleFont
 };
 
 // openbox: the active window's font of rc.xml; xfwm4: title_font of its xfconf channel, else
-// its defaults file. A family that is empty says that none was found.
+// its defaults file; no other window manager's. A family that is empty says that none was
+// found.
 TitleFont ConfiguredTitleFont(const QString& windowManager);
 
 // The caption's width in pixels of the X server, drawn in the font at the desktop's resolution,

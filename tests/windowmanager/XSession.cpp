@@ -104,6 +104,32 @@ bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t p
     return has;
 }
 
+// Whether any event had come.
+bool takeQueuedEvents(xcb_connection_t* connection)
+{
+    bool taken = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        std::free(event);
+        taken = true;
+    }
+    return taken;
+}
+
+// The server keeps the root window's resources after this connection closes (Xvfb runs with
+// -noreset), for every program that connects later.
+void setResolutionResource(const std::string& display, int dpi)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()),
+                        resources.data());
+    // A round trip, so that the property is set before the connection closes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
 } // namespace
 
 XSession::XSession(const std::string& windowManager, int dpi)
@@ -131,7 +157,8 @@ const std::string& XSession::failure() const
 }
 
 // Xvfb picks a free display and writes its number on a pipe. Its screen has the resolution
-// given, which the window manager's fonts follow where no Xft.dpi resource says otherwise.
+// given, and the resource Xft.dpi says it as a desktop set to that scale does: the window
+// manager's fonts and Qt's scale follow it.
 bool XSession::startServer(int dpi)
 {
     std::array<int, 2> pipe{};
@@ -156,7 +183,7 @@ bool XSession::startServer(int dpi)
     m_display = ":" + number;
     setenv("DISPLAY", m_display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-
+    setResolutionResource(m_display, dpi);
     return true;
 }
 
@@ -167,6 +194,9 @@ bool XSession::startWindowManager(const std::string& windowManager)
 }
 
 // A window manager names its check window on the root window once it manages the screen.
+// Reading a reply, xcb also takes in the events that came after it, which then wait in its
+// queue and no longer on the socket: the queue is emptied before each wait on the socket, and
+// the property looked at again after every event.
 bool XSession::waitForWindowManager()
 {
     xcb_connection_t* connection = xcb_connect(m_display.c_str(), nullptr);
@@ -176,11 +206,9 @@ bool XSession::waitForWindowManager()
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const Clock::time_point deadline = Clock::now() + kStartTimeout;
     bool running = hasProperty(connection, screen->root, check);
-    while (!running && readable(xcb_get_file_descriptor(connection), deadline)) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
-            std::free(event);
+    while (!running && (takeQueuedEvents(connection) ||
+                        readable(xcb_get_file_descriptor(connection), deadline)))
         running = hasProperty(connection, screen->root, check);
-    }
     xcb_disconnect(connection);
     if (!running)
         m_failure = "the window manager did not take the screen (see windowmanager.log)";

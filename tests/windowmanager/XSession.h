@@ -10,9 +10,9 @@
 class XSession
 {
 public:
-    // Starts Xvfb with a screen of the given resolution, which the window manager's fonts
-    // follow, then the window manager, and waits until it manages the screen; sets DISPLAY for the
-    // program's windows. Whatever went wrong is in failure().
+    // Starts Xvfb with a screen of the given resolution, which the window manager's fonts and
+    // Qt's scale follow, then the window manager, and waits until it manages the screen; sets
+    // DISPLAY for the program's windows. Whatever went wrong is in failure().
     XSession(const std::string& windowManager, int dpi);
     ~XSession();
     XSession(const XSession&) = delete;
