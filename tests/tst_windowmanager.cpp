@@ -36,6 +36,7 @@
 #include "ServerFrame.h"
 #include "SettingsFile.h"
 #include "SharedObjectsReset.h"
+#include "TestRun.h"
 #include "TitleFont.h"
 #include "XSession.h"
 
@@ -442,7 +443,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     TestWindowManager test;
-    return QTest::qExec(&test, argc, argv);
+    return RunTests(test, argc, argv);
 }
 
 #include "tst_windowmanager.moc"
