@@ -119,6 +119,30 @@ void writeSettings(const QString& server, const TdsTestServer& tds)
                        .toUtf8());
 }
 
+// Start-up connects and logs in once, or shows its box and its line, no login reaching the
+// server.
+void verifyStartup(bool connects, const TdsTestServer& tds)
+{
+    MessageBoxRecorder boxes;
+    const LogRecorder log;
+
+    theApp.ConnectDatabase();
+
+    if (connects) {
+        QCOMPARE(boxes.lines, QStringList());
+        QCOMPARE(tds.events("login").size(), std::size_t(1));
+        return;
+    }
+    QCOMPARE(boxes.lines,
+             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
+    QCOMPARE(log.lines("quillory.startup"),
+             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: _com_error: "
+                          "0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable "
+                          "to connect to data source; SQLSTATE 01000, native error 20002: "
+                          "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
+    QVERIFY(tds.events("login").empty());
+}
+
 } // namespace
 
 class TestFreeTdsConf : public QObject
@@ -207,24 +231,7 @@ void TestFreeTdsConf::certificateIsCheckedAsFreeTdsReadsTheSection()
         QSKIP(qPrintable(m_home.why()));
     describe(placeConfiguration(where, folder.path()), tds);
     writeSettings(server, tds);
-    MessageBoxRecorder boxes;
-    const LogRecorder log;
-
-    theApp.ConnectDatabase();
-
-    if (connects) {
-        QCOMPARE(boxes.lines, QStringList());
-        QCOMPARE(tds.events("login").size(), std::size_t(1));
-        return;
-    }
-    QCOMPARE(boxes.lines,
-             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
-    QCOMPARE(log.lines("quillory.startup"),
-             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: _com_error: "
-                          "0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable "
-                          "to connect to data source; SQLSTATE 01000, native error 20002: "
-                          "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
-    QVERIFY(tds.events("login").empty());
+    verifyStartup(connects, tds);
 }
 
 void TestFreeTdsConf::settingsWindowTestChecksTheCertificate_data()
@@ -330,24 +337,7 @@ void TestFreeTdsConf::certificateMustNameTheHost()
                        .arg(tds.certificateAuthority(), hostCheck)
                        .toUtf8());
     writeSettings("127.0.0.1,%1", tds);
-    MessageBoxRecorder boxes;
-    const LogRecorder log;
-
-    theApp.ConnectDatabase();
-
-    if (connects) {
-        QCOMPARE(boxes.lines, QStringList());
-        QCOMPARE(tds.events("login").size(), std::size_t(1));
-        return;
-    }
-    QCOMPARE(boxes.lines,
-             QStringList({"数据库连接失败 | 请检查系统配置信息 | no icon | OK | owner: none"}));
-    QCOMPARE(log.lines("quillory.startup"),
-             QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: _com_error: "
-                          "0x80004005; SQLSTATE 08001, native error 0: [FreeTDS][SQL Server]Unable "
-                          "to connect to data source; SQLSTATE 01000, native error 20002: "
-                          "[FreeTDS][SQL Server]Adaptive Server connection failed"}));
-    QVERIFY(tds.events("login").empty());
+    verifyStartup(connects, tds);
 }
 
 QUILLORY_TEST_MAIN(TestFreeTdsConf)
