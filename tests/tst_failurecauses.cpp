@@ -32,6 +32,7 @@
 #include "PasswordSetting.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "RefusedConnection.h"
 #include "Resource.h"
 #include "SettingsFile.h"
 #include "SharedObjects.h"
@@ -76,27 +77,11 @@ bool spoilKey(int mode, int bytes)
            chmod(path.constData(), mode_t(mode)) == 0;
 }
 
-// Start-up with the scratch database's settings but for a wrong password; on SQLite, which
-// has none, a database in a folder that does not exist.
+// Start-up with the scratch database's settings but for a login it refuses.
 void connectRefused(ScratchDatabase& db)
 {
-    const CString database = db.database;
-    const CString password = db.password;
-    if (ThisEngine().file)
-        db.database = ThisEngine().missingDatabase;
-    db.password = kPassword;
-    db.writeSettingsFile(ProgramFolder());
-    db.database = database;
-    db.password = password;
+    WriteRefusedSettings(db, kPassword);
     theApp.ConnectDatabase();
-}
-
-// What the component says of that start-up.
-QString refusedLogin(const ScratchDatabase& db)
-{
-    return QString(ThisEngine().refusedConnectionLine)
-        .replace("{server}", QString::fromStdString(db.server.str()))
-        .replace("{user}", QString::fromStdString(db.user.str()));
 }
 
 // A value of the connection string that a driver sends whole only up to a length: the field
@@ -204,7 +189,7 @@ void TestFailureCauses::commandWithoutConnection()
     fixture.clickButton(button);
 
     QCOMPARE(fixture.boxes().takeLines(), boxes);
-    const QString cause = refusedLogin(fixture.db());
+    const QString cause = RefusedConnectionLine(fixture.db());
     QCOMPARE(m_log->lines("quillory.startup"),
              QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: " + cause}));
     const QString none = "there is no connection: the connection at start failed: " + cause;
@@ -237,7 +222,7 @@ void TestFailureCauses::categoryEditorWithoutConnection()
                                        AppBox("添加失败,已存在相同项", "CCategoryDlg")}));
     const QString none = "_com_error: 0x80004003: there is no connection: the connection at "
                          "start failed: " +
-                         refusedLogin(db);
+                         RefusedConnectionLine(db);
     QCOMPARE(m_log->lines("quillory.categories"),
              QStringList({"quillory.categories: CCategoryDlg::LoadCategoryList failed: " + none,
                           "quillory.categories: CCategoryDlg::CategoryExists failed: " + none}));
@@ -477,7 +462,7 @@ void TestFailureCauses::startWithPasswordTheKeyCannotOpen()
     QStringList expected = {start + "PWD in " + settingsPath() + " is in protected form, but the " +
                             "key in " + keyPath() + " cannot open it: " + why};
     if (!ThisEngine().file)
-        expected << start + refusedLogin(db);
+        expected << start + RefusedConnectionLine(db);
     QCOMPARE(m_log->lines("quillory.startup"), expected);
     QCOMPARE(boxes.lines, ThisEngine().file ? QStringList() : QStringList({kConnectionFailedBox}));
 }

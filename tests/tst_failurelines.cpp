@@ -31,6 +31,7 @@
 #include "MessageBoxRecorder.h"
 #include "ProgramFolder.h"
 #include "Quillory.h"
+#include "RefusedConnection.h"
 #include "Resource.h"
 #include "SharedObjects.h"
 #include "SharedObjectsReset.h"
@@ -43,20 +44,6 @@ namespace {
 // In every settings file and window of these tests, and in no line.
 constexpr const char* kPassword = "Pw-never-logged-4711";
 const char* const kConnectInChild = "--connect";
-
-// A start-up that fails at the driver: on SQLite a database in a folder that does not exist,
-// on the servers a login with the wrong password.
-void writeFailingSettings(ScratchDatabase& db)
-{
-    const CString database = db.database;
-    const CString password = db.password;
-    if (ThisEngine().file)
-        db.database = ThisEngine().missingDatabase;
-    db.password = kPassword;
-    db.writeSettingsFile(ProgramFolder());
-    db.database = database;
-    db.password = password;
-}
 
 QString settingsFile()
 {
@@ -110,14 +97,6 @@ protected:
         RunStatement({_bstr_t("SELECT Name FROM NoSuchTable"), {}});
     }
 };
-
-// What the component says when start-up's settings fail at the driver.
-QString refusedConnection(const ScratchDatabase& db)
-{
-    return QString(ThisEngine().refusedConnectionLine)
-        .replace("{server}", QString::fromStdString(db.server.str()))
-        .replace("{user}", QString::fromStdString(db.user.str()));
-}
 
 // What the component says of a statement that the database refused, as the driver wrote it.
 // SQL Server follows a refused change with word that the statement has ended.
@@ -212,12 +191,12 @@ void TestFailureLines::startupFailure()
 {
     ArticleWindowFixture fixture;
     keepSecret(fixture.db().password);
-    writeFailingSettings(fixture.db());
+    WriteRefusedSettings(fixture.db(), kPassword);
     theApp.ConnectDatabase();
 
     QCOMPARE(m_log->lines("quillory.startup"),
              QStringList({"quillory.startup: CQuilloryApp::ConnectDatabase failed: " +
-                          refusedConnection(fixture.db())}));
+                          RefusedConnectionLine(fixture.db())}));
 }
 
 // Start-up goes on with every default, and says why.
@@ -544,7 +523,7 @@ void TestFailureLines::connectionTestFailure()
 {
     ArticleWindowFixture fixture;
     keepSecret(fixture.db().password);
-    writeFailingSettings(fixture.db());
+    WriteRefusedSettings(fixture.db(), kPassword);
     MessageBoxRecorder boxes;
     CDatabaseConfigDlg window;
     window.Create();
@@ -554,7 +533,7 @@ void TestFailureLines::connectionTestFailure()
                                        "exclamation | OK | owner: CDatabaseConfigDlg"}));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnTestConnection failed: " +
-                          refusedConnection(fixture.db())}));
+                          RefusedConnectionLine(fixture.db())}));
 }
 
 void TestFailureLines::handlerFailure()
@@ -596,7 +575,7 @@ void TestFailureLines::loggingRulesSwitchAnAreaOff()
     QFETCH(int, written);
     ScratchDatabase db;
     keepSecret(db.password);
-    writeFailingSettings(db);
+    WriteRefusedSettings(db, kPassword);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_LOGGING_RULES");
