@@ -77,6 +77,19 @@ bool spoilKey(int mode, int bytes)
            chmod(path.constData(), mode_t(mode)) == 0;
 }
 
+// Saves the settings window with the password typed, and gives the boxes it showed.
+QStringList boxesOfSaveWithPassword()
+{
+    MessageBoxRecorder boxes;
+    CDatabaseConfigDlg window;
+    window.Create();
+    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
+    password.selectAll();
+    QTest::keyClicks(&password, kPassword);
+    ClickDialogControl(window, IDOK);
+    return boxes.lines;
+}
+
 // Start-up with the scratch database's settings but for a login it refuses.
 void connectRefused(ScratchDatabase& db)
 {
@@ -408,15 +421,8 @@ void TestFailureCauses::saveWithoutUsableKey()
     QVERIFY(ProtectUserData("make the key", sealed));
     m_secrets << QString::fromLatin1(ReadFileBytes(keyPath()).toHex());
     QVERIFY(spoilKey(mode, bytes));
-    MessageBoxRecorder boxes;
-    CDatabaseConfigDlg window;
-    window.Create();
-    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
-    password.selectAll();
-    QTest::keyClicks(&password, kPassword);
-    ClickDialogControl(window, IDOK);
-
-    QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
+    QCOMPARE(boxesOfSaveWithPassword(),
+             QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
     QVERIFY(!QFile::exists(settingsPath()));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: no usable key in " +
@@ -478,15 +484,8 @@ void TestFailureCauses::saveOnAFullDisk()
     WriteFileBytes(file, "[DatabaseConfig]\nServer=server\n");
     QCOMPARE(symlink(QFile::encodeName(file), QFile::encodeName(settingsPath())), 0);
     QVERIFY(full.fill());
-    MessageBoxRecorder boxes;
-    CDatabaseConfigDlg window;
-    window.Create();
-    QLineEdit& password = DialogEdit(window, IDC_EDIT_PASSWORD);
-    password.selectAll();
-    QTest::keyClicks(&password, kPassword);
-    ClickDialogControl(window, IDOK);
-
-    QCOMPARE(boxes.lines, QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
+    QCOMPARE(boxesOfSaveWithPassword(),
+             QStringList({AppBox("配置保存失败", "CDatabaseConfigDlg")}));
     QCOMPARE(ReadFileBytes(file), QByteArray("[DatabaseConfig]\nServer=server\n"));
     QCOMPARE(m_log->lines("quillory.settings"),
              QStringList({"quillory.settings: CDatabaseConfigDlg::OnOK failed: cannot write " +
