@@ -298,8 +298,10 @@ class TestPrepared(TediousTest):
 
 
 class TestCancel(TediousTest):
-    def test_a_stalled_request(self):
-        process = self.start([{'pause': True}, {'batch': 'SELECT 1', 'cancel': 300},
+    def stalled_request_ends(self, step, code, message):
+        """A request the server holds, ended by the client as the step says; the connection
+        then answers the next request."""
+        process = self.start([{'pause': True}, dict(step, batch='SELECT 1'),
                               {'batch': 'SELECT 2'}])
         self.paused(process)
         self.server.set_faults('stall')
@@ -308,21 +310,15 @@ class TestCancel(TediousTest):
         self.server.set_faults()
         steps = self.finish(process)['steps'][1:]
         self.assertEqual((steps[0]['error']['code'], steps[0]['error']['message']),
-                         ('ECANCEL', 'Canceled.'))
+                         (code, message))
         self.assertEqual(steps[1]['rows'], [[2]])
 
+    def test_a_stalled_request(self):
+        self.stalled_request_ends({'cancel': 300}, 'ECANCEL', 'Canceled.')
+
     def test_the_request_time_out(self):
-        process = self.start([{'pause': True}, {'batch': 'SELECT 1', 'timeout': 300},
-                              {'batch': 'SELECT 2'}])
-        self.paused(process)
-        self.server.set_faults('stall')
-        self.resume(process)
-        self.wait_for('attention')
-        self.server.set_faults()
-        steps = self.finish(process)['steps'][1:]
-        self.assertEqual((steps[0]['error']['code'], steps[0]['error']['message']),
-                         ('ETIMEOUT', 'Timeout: Request failed to complete in 300ms'))
-        self.assertEqual(steps[1]['rows'], [[2]])
+        self.stalled_request_ends({'timeout': 300}, 'ETIMEOUT',
+                                  'Timeout: Request failed to complete in 300ms')
 
     def test_a_long_result(self):
         steps = self.tedious([
